@@ -1,0 +1,49 @@
+# Two commands do everything on a fresh Debian machine:
+#   make run    installs what is missing, builds and starts the demonstration
+#   make test   installs what is missing, builds and runs every test (plain and sanitizer builds)
+# Further targets: make build, make bench, make fuzz FUZZ_SECONDS=600.
+
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+JOBS ?= $(shell nproc)
+BUILD := build
+ASAN_BUILD := build-asan
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test build deps bench fuzz clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null \
+	    | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "installing:$$missing"; \
+	    SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); \
+	    $$SUDO apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The demonstration opens Images\Ship.bmp relative to the working directory: run it from here.
+run: build
+	./$(BUILD)/tessary_demo
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARY_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	./build-bench/bench/tessary_bench
+
+fuzz: deps
+	$(MAKE) -C fuzz run SECONDS=$(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

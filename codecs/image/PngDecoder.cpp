@@ -1,0 +1,5 @@
+// codecs/image/PngDecoder.cpp
+// Placeholder until the decoder lands: declines every input.
+#include "codecs/image/Decoders.h"
+
+HRESULT DecodePng(DecodedImage*, const uint8_t*, uint32_t) { return E_NOTIMPL; }
