@@ -13,20 +13,19 @@ HRESULT NegotiateRequirements(IDirect3DDevice8* device, UINT* width, UINT* heigh
                               UINT* mipLevels, DWORD usage, D3DFORMAT* format, D3DPOOL pool,
                               uint32_t kind);
 HRESULT NegotiateTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT* height,
-                                     UINT* mipLevels, DWORD usage, D3DFORMAT* format,
-                                     D3DPOOL pool);
+                                     UINT* mipLevels, DWORD usage, D3DFORMAT* format, D3DPOOL pool);
 HRESULT NegotiateCubeTextureRequirements(IDirect3DDevice8* device, UINT* size, UINT* mipLevels,
                                          DWORD usage, D3DFORMAT* format, D3DPOOL pool);
 HRESULT NegotiateVolumeTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT* height,
                                            UINT* depth, UINT* mipLevels, DWORD usage,
                                            D3DFORMAT* format, D3DPOOL pool);
 
-HRESULT CreateNegotiatedTexture(IDirect3DDevice8* device, UINT width, UINT height,
-                                UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+HRESULT CreateNegotiatedTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels,
+                                DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 IDirect3DTexture8** texture);
 HRESULT CreateNegotiatedCubeTexture(IDirect3DDevice8* device, UINT size, UINT mipLevels,
                                     DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                     IDirect3DCubeTexture8** texture);
-HRESULT CreateNegotiatedVolumeTexture(IDirect3DDevice8* device, UINT width, UINT height,
-                                      UINT depth, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                      D3DPOOL pool, IDirect3DVolumeTexture8** texture);
+HRESULT CreateNegotiatedVolumeTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT depth,
+                                      UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DVolumeTexture8** texture);

@@ -25,9 +25,7 @@ public:
 
     // Rows and slices count from the box's top and front; rows hold exactly width entries.
     virtual void DecodeRow(uint32_t y, uint32_t z, ColorF* out) { (void)y, (void)z, (void)out; }
-    virtual void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-        (void)y, (void)z, (void)in;
-    }
+    virtual void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) { (void)y, (void)z, (void)in; }
 
     // Replaces every pixel equal to the colour key in all four channels by transparent black.
     void ApplyColorKey(ColorF* row) const;

@@ -24,11 +24,11 @@ constexpr uint32_t FILTER_RESERVED_MASK = 0xFFF00000u;  // bits that must be 0
 struct PixelRegion {
     uint8_t* pixels;
     D3DFORMAT format;
-    uint32_t rowPitch;    // DXT: bytes from one row of 4x4 blocks to the next
-    uint32_t slicePitch;  // 0 for a surface
-    D3DBOX bounds;        // the whole resource; destination only
-    D3DBOX box;           // the part to convert, relative to pixels
-    uint32_t dither;      // written by SurfaceBlitter::Blit into the destination
-    D3DCOLOR colorKey;    // source only; 0 means none
+    uint32_t rowPitch;            // DXT: bytes from one row of 4x4 blocks to the next
+    uint32_t slicePitch;          // 0 for a surface
+    D3DBOX bounds;                // the whole resource; destination only
+    D3DBOX box;                   // the part to convert, relative to pixels
+    uint32_t dither;              // written by SurfaceBlitter::Blit into the destination
+    D3DCOLOR colorKey;            // source only; 0 means none
     const PALETTEENTRY* palette;  // 256 entries or null (reads as opaque white)
 };

@@ -11,11 +11,15 @@ inline const char* const RT_BITMAPA = reinterpret_cast<const char*>(RT_BITMAP_ID
 inline const char16_t* const RT_BITMAPW = reinterpret_cast<const char16_t*>(RT_BITMAP_ID);
 
 // An integer identifier passed where a name is expected.
-inline const char* MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<const char*>(uintptr_t(id)); }
+inline const char* MAKEINTRESOURCEA(WORD id) {
+    return reinterpret_cast<const char*>(uintptr_t(id));
+}
 inline const char16_t* MAKEINTRESOURCEW(WORD id) {
     return reinterpret_cast<const char16_t*>(uintptr_t(id));
 }
-inline bool IS_INTRESOURCE(const void* name) { return (uintptr_t(name) >> 16) == 0; }
+inline bool IS_INTRESOURCE(const void* name) {
+    return (uintptr_t(name) >> 16) == 0;
+}
 
 // One entry of a module's table: type and name (a string, or an integer identifier when name is
 // null), and the bytes.

@@ -4,8 +4,8 @@
 
 #include "gfx/D3D8.h"
 
-HRESULT GenerateMipLevels(IDirect3DTexture8* texture, const PALETTEENTRY* palette,
-                          UINT sourceLevel, DWORD filter);
+HRESULT GenerateMipLevels(IDirect3DTexture8* texture, const PALETTEENTRY* palette, UINT sourceLevel,
+                          DWORD filter);
 HRESULT GenerateCubeMipLevels(IDirect3DCubeTexture8* texture, const PALETTEENTRY* palette,
                               UINT sourceLevel, DWORD filter);
 HRESULT GenerateVolumeMipLevels(IDirect3DVolumeTexture8* texture, const PALETTEENTRY* palette,

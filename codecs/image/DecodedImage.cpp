@@ -16,7 +16,9 @@ DecodedImage::DecodedImage()
       nextLevel(nullptr),
       nextFace(nullptr) {}
 
-DecodedImage::~DecodedImage() { Clear(); }
+DecodedImage::~DecodedImage() {
+    Clear();
+}
 
 void DecodedImage::Clear() {
     if (pixels && ownsPixels) delete[] pixels;

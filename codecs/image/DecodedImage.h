@@ -12,8 +12,8 @@ constexpr HRESULT IMGERR_INVALIDDATA = HRESULT(0x88760B59u);
 struct DecodedImage {
     D3DFORMAT format;
     uint8_t* pixels;
-    uint32_t pitch;  // for DXT formats: bytes from one row of 4x4 blocks to the next
-    RECT rect;       // (0, 0, width, height)
+    uint32_t pitch;    // for DXT formats: bytes from one row of 4x4 blocks to the next
+    RECT rect;         // (0, 0, width, height)
     uint8_t* palette;  // 256 entries of red, green, blue, alpha, or null
     uint32_t ownsPixels;
     uint32_t ownsPalette;

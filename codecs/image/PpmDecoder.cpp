@@ -2,4 +2,6 @@
 // Placeholder until the decoder lands: declines every input.
 #include "codecs/image/Decoders.h"
 
-HRESULT DecodePpm(DecodedImage*, const uint8_t*, uint32_t) { return E_NOTIMPL; }
+HRESULT DecodePpm(DecodedImage*, const uint8_t*, uint32_t) {
+    return E_NOTIMPL;
+}

@@ -1,0 +1,55 @@
+// pixel/DxtCodec.h
+// DxtCodec: DXT1 to DXT5 surfaces read and written row by row through a cache of one block row
+// (four rows of ColorF), compressed back when another block row is entered or on destruction.
+#pragma once
+
+#include "pixel/PixelCodec.h"
+
+class DxtCodec : public PixelCodec {
+public:
+    explicit DxtCodec(const PixelRegion& region);
+    ~DxtCodec() override;
+
+    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
+    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
+
+    ColorF* rowBuffers[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint32_t alignedLeft;
+    uint32_t cachedRowBegin;
+    uint32_t alignedRight;
+    uint32_t cachedRowEnd;
+    uint32_t cachedSliceBegin;
+    uint32_t cachedSliceEnd;
+    uint32_t alignedWidth;
+    uint32_t dirty;
+    uint32_t buffersValid;
+    uint32_t replicate;
+    uint32_t xMask;
+    uint32_t yMask;
+    uint32_t furthestBlockRow;
+
+private:
+    HRESULT LoadBlockRow(uint32_t row, uint32_t slice, bool read);
+    void WriteBackBlockRow();
+};
+
+class DXT1Codec : public DxtCodec {
+public:
+    using DxtCodec::DxtCodec;
+};
+class DXT2Codec : public DxtCodec {
+public:
+    using DxtCodec::DxtCodec;
+};
+class DXT3Codec : public DxtCodec {
+public:
+    using DxtCodec::DxtCodec;
+};
+class DXT4Codec : public DxtCodec {
+public:
+    using DxtCodec::DxtCodec;
+};
+class DXT5Codec : public DxtCodec {
+public:
+    using DxtCodec::DxtCodec;
+};
