@@ -1,0 +1,22 @@
+// platform/Display.h
+// What the software runtime needs of the display: the desktop mode, the full-screen switch and
+// showing a finished frame in a window's client area.
+#pragma once
+
+#include "platform/Win32Types.h"
+
+struct DesktopMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bitsPerPixel;  // 16 or 32
+    uint32_t refreshRate;
+};
+
+// False when there is no display.
+bool GetDesktopMode(DesktopMode* mode);
+// Takes over the screen at the given size for the window, or gives it back (width 0).
+bool SetWindowFullscreen(HWND window, uint32_t width, uint32_t height);
+// Scales an image of 32-bit 0x00RRGGBB pixels (rows top-down, pitchBytes apart) onto the
+// window's whole client area. False when the window is gone or cannot be drawn.
+bool PresentToWindow(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height,
+                     uint32_t pitchBytes);
