@@ -145,7 +145,8 @@ public:
         pixels[uint64_t(row) * pitch + x] = value;
         ++x;
     }
-    // The row above the current write position, from its left end.
+    // The row above the current write position, from its left end. A delta that moved up has
+    // made its row the current one, so the next line follows it, not the row the delta left.
     void EndOfLine() {
         --row;
         x = 0;
