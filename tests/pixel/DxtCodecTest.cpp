@@ -493,4 +493,20 @@ TEST(DxtCodec, BoxesWithoutACacheAreRefused) {
     EXPECT_EQ(out.r, 7.0f);
 }
 
+TEST(DxtCodec, FactoryReturnsTheCodecEvenWithoutBuffers) {
+    // The first allocation is the object (null result); a failed buffer still yields a codec.
+    DxtSurface s(D3DFMT_DXT5, 8, 4);
+    testing_alloc::SweepAllocationFailures(
+        [&] {
+            PixelCodec* codec = CreatePixelCodec(s.Region());
+            const int state = !codec ? -1 : int(static_cast<DxtCodec*>(codec)->buffersValid);
+            delete codec;
+            return state;
+        },
+        [&](int state, uint64_t failedAt) {
+            SCOPED_TRACE(failedAt);
+            EXPECT_EQ(state, failedAt == 0 ? 1 : (failedAt == 1 ? -1 : 0));
+        });
+}
+
 }  // namespace
