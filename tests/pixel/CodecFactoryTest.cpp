@@ -74,7 +74,8 @@ TEST(CodecFactory, EveryFormatOfTheTable) {
         SCOPED_TRACE(testing::Message() << "format " << std::hex << row.format);
         auto codec = MakeCodec(surface.Region(row.format));
         ASSERT_NE(nullptr, codec);
-        EXPECT_EQ(row.type, std::type_index(typeid(*codec)));
+        const PixelCodec& made = *codec;
+        EXPECT_EQ(row.type, std::type_index(typeid(made)));
         EXPECT_EQ(row.format, codec->format);
         EXPECT_EQ(row.bytesPerPixel, codec->bytesPerPixel);
         EXPECT_EQ(row.codecClass, codec->codecClass);

@@ -183,6 +183,18 @@ TEST(YuvCodec, PendingRowIsWrittenOnRowChangeAndDestruction) {
     EXPECT_EQ(untouched, surface.RowBytes(2));
 }
 
+TEST(YuvCodec, SliceChangeWritesBack) {
+    YuvSurface surface{2, 1, 2};
+    const std::vector<uint8_t> untouched = surface.RowBytes(0, 1);
+    const ColorF black[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    auto codec = MakeCodec(surface.Region(D3DFMT_UYVY, {0, 0, 2, 1, 0, 2}));
+    codec->EncodeRow(0, 0, black);
+    ColorF out[2];
+    codec->DecodeRow(0, 1, out);  // same row, other slice: a miss
+    EXPECT_EQ((std::vector<uint8_t>{128, 16, 128, 16}), surface.RowBytes(0, 0));
+    EXPECT_EQ(untouched, surface.RowBytes(0, 1));
+}
+
 // The box keeps absolute coordinates: row 0 of slice 0 of box (2, 1, 1)-(4, 2, 2) is column 2 of
 // row 1 of slice 1.
 TEST(YuvCodec, BoxIsAbsolute) {
