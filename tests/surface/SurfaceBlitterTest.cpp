@@ -80,8 +80,12 @@ TEST(Blit, FilterWordIsCheckedBeforeAnythingIsMade) {
         source.Fill([](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | (x << 8) | y; });
         const std::vector<uint8_t> before = destination.bytes;
         uint32_t dither = 0;
+        testing_alloc::FailNthAllocation(1u << 30);  // armed only to count allocations
         EXPECT_EQ(c.expected, Convert({&destination, D3DFMT_A8R8G8B8}, {&source, D3DFMT_A8R8G8B8},
                                       c.word, &dither));
+        const uint64_t allocations = testing_alloc::AllocationsSinceArmed();
+        testing_alloc::Disarm();
+        EXPECT_EQ(c.expected == S_OK, allocations > 0) << "no codec is made for a bad word";
         if (c.expected == S_OK) {
             EXPECT_EQ(c.word & FILTER_DITHER, dither);
             EXPECT_EQ(0xFF000101u, destination.Get(1, 1));

@@ -286,6 +286,63 @@ TEST_F(SurfaceLoad, VolumeBoxesAndVolumeToVolume) {
                                nullptr, &inverted, FILTER_NONE, 0));
 }
 
+TEST_F(SurfaceLoad, BlockSurfacesAreLockedWholeWithAbsoluteRectangles) {
+    // An 8x8 DXT1 surface of four blue blocks; white goes into the block at (4, 4, 8, 8) only.
+    Ref<IDirect3DSurface8> blocks, readBack;
+    MakeSurface(8, 8, D3DFMT_DXT1, &blocks);
+    MakeSurface(4, 4, D3DFMT_A8R8G8B8, &readBack);
+    const uint8_t blue[8] = {0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(S_OK, blocks->LockRect(&locked, nullptr, 0));
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + (k / 2) * locked.Pitch + (k % 2) * 8,
+                    blue, 8);
+    }
+    blocks->UnlockRect();
+
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    const RECT corner = {4, 4, 8, 8}, whole = {0, 0, 4, 4};
+    ASSERT_EQ(S_OK, SurfaceFromMemory(blocks.Get(), nullptr, &corner, white.data(), D3DFMT_A8R8G8B8,
+                                      16, nullptr, &whole, FILTER_NONE, 0));
+    ASSERT_EQ(S_OK, blocks->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(0, std::memcmp(
+                         static_cast<uint8_t*>(locked.pBits) + (k / 2) * locked.Pitch + (k % 2) * 8,
+                         blue, 8))
+            << "block " << k;
+    }
+    blocks->UnlockRect();
+
+    // Read back through the source side of the same rule.
+    const struct {
+        RECT rect;
+        uint32_t expected;
+    } reads[] = {{{4, 4, 8, 8}, 0xFFFFFFFFu}, {{0, 4, 4, 8}, 0xFF0000FFu}};
+    for (const auto& r : reads) {
+        ASSERT_EQ(S_OK, SurfaceFromSurface(readBack.Get(), nullptr, nullptr, blocks.Get(), nullptr,
+                                           &r.rect, FILTER_NONE, 0));
+        for (uint32_t v : ReadSurface(readBack.Get()).values) EXPECT_EQ(r.expected, v);
+    }
+    EXPECT_TRUE(IsUnlocked(blocks.Get()));
+
+    // Off the block grid the rectangle cannot be locked on its own; the whole surface is, and the
+    // codec decodes and compresses again the four blocks it touches.
+    const RECT middle = {2, 2, 6, 6};
+    ASSERT_EQ(S_OK, SurfaceFromMemory(blocks.Get(), nullptr, &middle, white.data(), D3DFMT_A8R8G8B8,
+                                      16, nullptr, &whole, FILTER_NONE, 0));
+    Ref<IDirect3DSurface8> all;
+    MakeSurface(8, 8, D3DFMT_A8R8G8B8, &all);
+    ASSERT_EQ(S_OK, SurfaceFromSurface(all.Get(), nullptr, nullptr, blocks.Get(), nullptr, nullptr,
+                                       FILTER_NONE, 0));
+    const Pixels got = ReadSurface(all.Get());
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool white = (x >= 2 && x < 6 && y >= 2 && y < 6) || (x >= 4 && y >= 4);
+            EXPECT_EQ(white ? 0xFFFFFFFFu : 0xFF0000FFu, got.At(x, y)) << x << "," << y;
+        }
+    }
+}
+
 // A DDS file of 32-bit A8R8G8B8 pixels with the given levels.
 std::vector<uint8_t> DdsFile(uint32_t width, uint32_t height, uint32_t levels) {
     std::vector<uint32_t> words(32, 0);
