@@ -337,6 +337,30 @@ TEST(Blit, EmptyDestinationWritesNothing) {
     }
 }
 
+TEST(Blit, EmptySourceFillsNothingButTheUnfilteredPadding) {
+    TestImage source(4, 4, 1, 4), destination(3, 2, 1, 4);
+    source.Fill([](uint32_t, uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    PixelRegion src = source.Region(D3DFMT_A8R8G8B8);
+    src.box = {2, 1, 2, 4, 0, 1};  // no columns
+    const std::vector<uint8_t> before = destination.bytes;
+    for (uint32_t type = FILTER_NONE; type <= FILTER_BOX; ++type) {
+        SCOPED_TRACE(type);
+        PixelRegion dst = destination.Region(D3DFMT_A8R8G8B8);
+        SurfaceBlitter blitter;
+        if (type == FILTER_NONE) {
+            // The source at the top left, the rest transparent black: here all of it.
+            ASSERT_EQ(S_OK, blitter.Blit(&dst, &src, type));
+            for (uint32_t y = 0; y < 2; ++y) {
+                for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(0u, destination.Get(x, y));
+            }
+            destination.bytes = before;
+        } else {
+            EXPECT_EQ(E_FAIL, blitter.Blit(&dst, &src, type));
+            EXPECT_EQ(before, destination.bytes);
+        }
+    }
+}
+
 // Every allocation of the conversion failing in turn: each failure is E_FAIL or the request is
 // served by a later strategy, never a crash or a leak; the clean run gives the exact bytes.
 TEST(Blit, AllocationFailuresMoveTheChainOnWithoutLeaks) {
