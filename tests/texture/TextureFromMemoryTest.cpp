@@ -172,7 +172,7 @@ TEST_F(TextureFromMemoryTest, AColourKeyOnA24BitBitmapGivesA8R8G8B8WithBlackTran
     texture->Release();
 }
 
-TEST_F(TextureFromMemoryTest, DISABLED_PalettedBitmapsWithoutAPaletteOutBecomeX8R8G8B8) {
+TEST_F(TextureFromMemoryTest, PalettedBitmapsWithoutAPaletteOutBecomeX8R8G8B8) {
     const std::vector<uint32_t> colours = Colours();
     for (D3DCOLOR key : {0u, 0xFF000000u}) {
         SCOPED_TRACE(key);
@@ -191,7 +191,7 @@ TEST_F(TextureFromMemoryTest, DISABLED_PalettedBitmapsWithoutAPaletteOutBecomeX8
     }
 }
 
-TEST_F(AllFormatsTextureTest, DISABLED_APaletteOutKeepsP8AndCarriesTheKeyedEntries) {
+TEST_F(AllFormatsTextureTest, APaletteOutKeepsP8AndCarriesTheKeyedEntries) {
     PALETTEENTRY palette[256];
     std::memset(palette, 0xCD, sizeof palette);
     ImageInfo info;
@@ -225,7 +225,7 @@ TEST_F(TextureFromMemoryTest, AnImageWithoutAPaletteHandsBackOpaqueWhite) {
     texture->Release();
 }
 
-TEST_F(AllFormatsTextureTest, DISABLED_P8AskedForAnImageWithoutAPaletteAndNoPaletteOutTakesRgb) {
+TEST_F(AllFormatsTextureTest, P8AskedForAnImageWithoutAPaletteAndNoPaletteOutTakesRgb) {
     // A P8 texture would map every pixel into an all-white table; an RGB format keeps the image,
     // with alpha when a colour key is in force.
     const struct {
@@ -249,7 +249,7 @@ TEST_F(AllFormatsTextureTest, DISABLED_P8AskedForAnImageWithoutAPaletteAndNoPale
     texture->Release();
 }
 
-TEST_F(TextureFromMemoryTest, DISABLED_EachSizeDefaultsSeparately) {
+TEST_F(TextureFromMemoryTest, EachSizeDefaultsSeparately) {
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(S_OK, Load(PatternBmp(256, 128), &texture, 64, USE_DEFAULT));
     const D3DSURFACE_DESC desc = LevelDesc(texture, 0);
@@ -263,7 +263,7 @@ TEST_F(TextureFromMemoryTest, DISABLED_EachSizeDefaultsSeparately) {
     texture->Release();
 }
 
-TEST_F(TextureFromMemoryTest, DISABLED_AResamplingMipFilterMakesEachLevelFromTheImage) {
+TEST_F(TextureFromMemoryTest, AResamplingMipFilterMakesEachLevelFromTheImage) {
     // Generating reads the level above for every level (two locks a level); resampling from the
     // image locks only the level it writes. FILTER_NONE turns generation back on.
     const std::vector<uint8_t> file = PatternBmp(64, 64);
@@ -442,7 +442,7 @@ TEST_F(TextureFromMemoryTest, EveryRuntimeFaultLeavesNothingAliveAndThePointerUn
     }
 }
 
-TEST_F(TextureFromMemoryTest, DISABLED_AllocationFailuresLeaveNothingAliveAndThePointerUntouched) {
+TEST_F(TextureFromMemoryTest, AllocationFailuresLeaveNothingAliveAndThePointerUntouched) {
     for (const std::vector<uint8_t>& file : {PatternBmp(16, 8), PalettedBmp()}) {
         const uint64_t live = soft::LiveObjectCount();
         IDirect3DTexture8* texture = SENTINEL;
