@@ -4,6 +4,7 @@
 // whose row buffer could not be allocated.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "pixel/YuvCodec.h"
@@ -286,6 +287,40 @@ TEST(YuvCodec, ColorKeyAfterDecoding) {
     MakeCodec(region)->DecodeRow(0, 0, out);
     EXPECT_EQ(Exact(0, 0, 0, 0), Exact(out[0]));
     EXPECT_EQ(Exact(BELOW_ONE, BELOW_ONE, BELOW_ONE, 1), Exact(out[1]));
+}
+
+// A right edge that cannot be rounded up to a pair in 32 bits leaves the codec without a cache.
+TEST(YuvCodec, BoxesWithoutACacheAreRefused) {
+    YuvSurface surface{4, 1, 1};
+    const std::vector<uint8_t> before = surface.memory;
+    for (uint32_t left : {0u, 1u, 2u}) {
+        SCOPED_TRACE(left);
+        auto codec = MakeCodec(surface.Region(D3DFMT_UYVY, {left, 0, 0xFFFFFFFFu, 1, 0, 1}));
+        ASSERT_NE(nullptr, codec);
+        ASSERT_EQ(0u, static_cast<YuvCodec*>(codec.get())->buffersValid);
+        ColorF out = {-3, -3, -3, -3};
+        codec->DecodeRow(0, 0, &out);
+        EXPECT_EQ(Exact(-3, -3, -3, -3), Exact(out));
+    }
+    EXPECT_EQ(before, surface.memory);
+}
+
+// Values far outside [0, 1] are outside the contract; they are limited to a byte without
+// undefined arithmetic. 2^31 - 128 is the largest float that converts to a 32-bit integer.
+TEST(YuvCodec, WildValuesStayDefined) {
+    const float nearLimit = 2147483520.0f / F(0x4282F646);  // Y sum of 2^31 - 128 before + 16
+    ASSERT_EQ(2147483520.0f, F(0x4282F646) * nearLimit);
+    YuvSurface surface{4, 1, 1};
+    {
+        auto codec = MakeCodec(surface.Region(D3DFMT_UYVY, {0, 0, 4, 1, 0, 1}));
+        const ColorF in[4] = {{nearLimit, 0, 0, 1},
+                              {0, 0, 0, 1},
+                              {std::numeric_limits<float>::quiet_NaN(), 0, 0, 1},
+                              {1e30f, -1e30f, 0, 1}};
+        codec->EncodeRow(0, 0, in);
+    }
+    EXPECT_EQ(255, surface.Row(0)[1]);  // Y0 limited to 255
+    EXPECT_EQ(16, surface.Row(0)[3]);
 }
 
 // Without its row buffer the codec is still made; it reads and writes nothing.
