@@ -306,10 +306,11 @@ TEST(YuvCodec, BoxesWithoutACacheAreRefused) {
 }
 
 // Values far outside [0, 1] are outside the contract; they are limited to a byte without
-// undefined arithmetic. 2^31 - 128 is the largest float that converts to a 32-bit integer.
+// undefined arithmetic. 2^31 - 128, the largest float below 2^31, plus the offset 128 of Cr does
+// not fit 32 bits.
 TEST(YuvCodec, WildValuesStayDefined) {
-    const float nearLimit = 2147483520.0f / F(0x4282F646);  // Y sum of 2^31 - 128 before + 16
-    ASSERT_EQ(2147483520.0f, F(0x4282F646) * nearLimit);
+    const float nearLimit = 2147483520.0f / 112.0f;
+    ASSERT_EQ(2147483520.0f, 112.0f * nearLimit);
     YuvSurface surface{4, 1, 1};
     {
         auto codec = MakeCodec(surface.Region(D3DFMT_UYVY, {0, 0, 4, 1, 0, 1}));
@@ -319,8 +320,9 @@ TEST(YuvCodec, WildValuesStayDefined) {
                               {1e30f, -1e30f, 0, 1}};
         codec->EncodeRow(0, 0, in);
     }
-    EXPECT_EQ(255, surface.Row(0)[1]);  // Y0 limited to 255
-    EXPECT_EQ(16, surface.Row(0)[3]);
+    const std::vector<uint8_t> row = surface.RowBytes(0);
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 255, 16}),
+              std::vector<uint8_t>(row.begin(), row.begin() + 4));
 }
 
 // Without its row buffer the codec is still made; it reads and writes nothing.
