@@ -163,6 +163,63 @@ TEST_F(SurfaceLoad, DefaultFilterOfBumpMapSourcesIsPoint) {
     EXPECT_EQ(ReadSurface(pointed.Get()), ReadSurface(half.Get()));
 }
 
+// USE_DEFAULT must give exactly the result of its default word and of no other: each case
+// loads a varied image at a changed size with the default and with several explicit words.
+TEST_F(SurfaceLoad, DefaultFilterIsTheDitheredTriangleOrForBumpMapsTheDitheredPoint) {
+    std::vector<uint8_t> luminance(8 * 8);
+    for (uint32_t k = 0; k < luminance.size(); ++k) luminance[k] = uint8_t((k * 73 + 19) % 251);
+    std::vector<uint32_t> bump(8 * 8);
+    for (uint32_t k = 0; k < bump.size(); ++k) bump[k] = (k * 0x2F3B7u + 0x1234u) * 0x9E3779B1u;
+    const struct {
+        const char* why;
+        D3DFORMAT sourceFormat, destinationFormat;
+        const void* memory;
+        UINT pitch;
+        DWORD expected;
+        std::vector<DWORD> others;
+    } cases[] = {
+        {"colour source",
+         D3DFMT_L8,
+         D3DFMT_R5G6B5,
+         luminance.data(),
+         8,
+         FILTER_TRIANGLE | FILTER_DITHER,
+         {FILTER_TRIANGLE, FILTER_BOX | FILTER_DITHER, FILTER_POINT | FILTER_DITHER,
+          FILTER_LINEAR | FILTER_DITHER}},
+        // V16U16 into 5-bit fields, where the dither shows.
+        {"bump-map source",
+         D3DFMT_V16U16,
+         D3DFMT_L6V5U5,
+         bump.data(),
+         32,
+         FILTER_POINT | FILTER_DITHER,
+         {FILTER_POINT}},
+    };
+    const RECT whole = {0, 0, 8, 8};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto load = [&](DWORD filter, Pixels* out) {
+            Ref<IDirect3DSurface8> surface;
+            MakeSurface(4, 4, c.destinationFormat, &surface);
+            const HRESULT hr =
+                SurfaceFromMemory(surface.Get(), nullptr, nullptr, c.memory, c.sourceFormat,
+                                  c.pitch, nullptr, &whole, filter, 0);
+            *out = ReadSurface(surface.Get());
+            return hr;
+        };
+        Pixels byDefault, wanted;
+        ASSERT_EQ(S_OK, load(USE_DEFAULT, &byDefault));
+        ASSERT_EQ(S_OK, load(c.expected, &wanted));
+        EXPECT_EQ(wanted, byDefault);
+        for (DWORD other : c.others) {
+            Pixels got;
+            if (load(other, &got) == S_OK) {
+                EXPECT_NE(got, byDefault) << std::hex << other;
+            }
+        }
+    }
+}
+
 TEST_F(SurfaceLoad, SurfaceFromSurfaceRebasesTheSourceRectangle) {
     Ref<IDirect3DSurface8> source, destination, whole;
     MakeSurface(5, 4, D3DFMT_A8R8G8B8, &source);
