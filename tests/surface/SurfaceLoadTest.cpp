@@ -400,6 +400,84 @@ TEST_F(SurfaceLoad, BlockSurfacesAreLockedWholeWithAbsoluteRectangles) {
     }
 }
 
+TEST_F(SurfaceLoad, BlockVolumesAreLockedWholeWithAbsoluteBoxes) {
+    // An 8x8x2 DXT1 volume of blue blocks; white goes into block (1, 1) of slice 1 only.
+    Ref<IDirect3DVolume8> blocks, readBack;
+    MakeVolume(8, 8, 2, D3DFMT_DXT1, &blocks);
+    MakeVolume(8, 8, 2, D3DFMT_A8R8G8B8, &readBack);
+    const uint8_t blue[8] = {0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    D3DLOCKED_BOX locked = {};
+    ASSERT_EQ(S_OK, blocks->LockBox(&locked, nullptr, 0));
+    for (int k = 0; k < 8; ++k) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + (k / 4) * locked.SlicePitch +
+                        ((k / 2) % 2) * locked.RowPitch + (k % 2) * 8,
+                    blue, 8);
+    }
+    blocks->UnlockBox();
+
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    const D3DBOX corner = {4, 4, 8, 8, 1, 2}, whole = {0, 0, 4, 4, 0, 1};
+    ASSERT_EQ(S_OK, VolumeFromMemory(blocks.Get(), nullptr, &corner, white.data(), D3DFMT_A8R8G8B8,
+                                     16, 64, nullptr, &whole, FILTER_NONE, 0));
+    EXPECT_TRUE(IsUnlocked(blocks.Get()));
+    ASSERT_EQ(S_OK, VolumeFromVolume(readBack.Get(), nullptr, nullptr, blocks.Get(), nullptr,
+                                     nullptr, FILTER_NONE, 0));
+    const Pixels got = ReadVolume(readBack.Get());
+    for (uint32_t z = 0; z < 2; ++z) {
+        for (uint32_t y = 0; y < 8; ++y) {
+            for (uint32_t x = 0; x < 8; ++x) {
+                const bool inside = z == 1 && x >= 4 && y >= 4;
+                EXPECT_EQ(inside ? 0xFFFFFFFFu : 0xFF0000FFu, got.At(x, y, z))
+                    << x << "," << y << "," << z;
+            }
+        }
+    }
+    // The source side of the same rule: the box stays absolute in the whole locked volume.
+    Ref<IDirect3DVolume8> one;
+    MakeVolume(4, 4, 1, D3DFMT_A8R8G8B8, &one);
+    ASSERT_EQ(S_OK, VolumeFromVolume(one.Get(), nullptr, nullptr, blocks.Get(), nullptr, &corner,
+                                     FILTER_NONE, 0));
+    for (uint32_t v : ReadVolume(one.Get()).values) EXPECT_EQ(0xFFFFFFFFu, v);
+}
+
+TEST_F(SurfaceLoad, EachSideIsReadWithItsOwnPalette) {
+    // P8 to P8 of the same size through two palettes: source index i is colour i of the source
+    // palette, which the destination palette holds at index 255 - i.
+    std::vector<PALETTEENTRY> forward(256), reversed(256);
+    for (int i = 0; i < 256; ++i) {
+        forward[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i ^ 0x5A), 255};
+        reversed[255 - i] = forward[i];
+    }
+    Ref<IDirect3DSurface8> source, destination;
+    MakeSurface(4, 2, D3DFMT_P8, &source);
+    MakeSurface(4, 2, D3DFMT_P8, &destination);
+    surface_test::FillSurface(source.Get(),
+                              [](uint32_t x, uint32_t y) { return 37 * x + 101 * y; });
+    ASSERT_EQ(S_OK, SurfaceFromSurface(destination.Get(), reversed.data(), nullptr, source.Get(),
+                                       forward.data(), nullptr, FILTER_NONE, 0));
+    const Pixels got = ReadSurface(destination.Get());
+    for (uint32_t y = 0; y < 2; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(255 - (37 * x + 101 * y), got.At(x, y));
+    }
+
+    Ref<IDirect3DVolume8> sourceVolume, destinationVolume;
+    MakeVolume(4, 2, 2, D3DFMT_P8, &sourceVolume);
+    MakeVolume(4, 2, 2, D3DFMT_P8, &destinationVolume);
+    surface_test::FillVolume(sourceVolume.Get(), [](uint32_t x, uint32_t y, uint32_t z) {
+        return 37 * x + 101 * y + 7 * z;
+    });
+    ASSERT_EQ(S_OK, VolumeFromVolume(destinationVolume.Get(), reversed.data(), nullptr,
+                                     sourceVolume.Get(), forward.data(), nullptr, FILTER_NONE, 0));
+    const Pixels gotVolume = ReadVolume(destinationVolume.Get());
+    for (uint32_t z = 0; z < 2; ++z) {
+        for (uint32_t y = 0; y < 2; ++y) {
+            for (uint32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(255 - (37 * x + 101 * y + 7 * z), gotVolume.At(x, y, z));
+            }
+        }
+    }
+}
+
 // A DDS file of 32-bit A8R8G8B8 pixels with the given levels.
 std::vector<uint8_t> DdsFile(uint32_t width, uint32_t height, uint32_t levels) {
     std::vector<uint32_t> words(32, 0);
