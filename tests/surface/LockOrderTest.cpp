@@ -154,6 +154,35 @@ TEST_F(LockOrder, SurfaceFromSurfaceLocksTheSourceReadOnlyAroundTheDestination) 
     }
 }
 
+TEST_F(LockOrder, BlockAndPairFormatsAreLockedWholeOnEitherSide) {
+    const struct {
+        D3DFORMAT format;
+        bool whole;
+    } formats[] = {
+        {D3DFMT_DXT1, true}, {D3DFMT_DXT2, true},      {D3DFMT_DXT3, true}, {D3DFMT_DXT4, true},
+        {D3DFMT_DXT5, true}, {D3DFMT_YUY2, true},      {D3DFMT_UYVY, true}, {D3DFMT_R5G6B5, false},
+        {D3DFMT_P8, false},  {D3DFMT_A8R8G8B8, false},
+    };
+    const RECT corner = {4, 4, 8, 8};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        Ref<IDirect3DSurface8> special, plain;
+        MakeSurface(8, 8, f.format, &special);
+        MakeSurface(4, 4, D3DFMT_A8R8G8B8, &plain);
+        const std::string region = f.whole ? "whole" : "4,4,8,8";
+        Log log;
+        RecordingSurface to(special.Get(), "destination", &log), from(plain.Get(), "source", &log);
+        EXPECT_EQ(S_OK, SurfaceFromSurface(&to, nullptr, &corner, &from, nullptr, nullptr,
+                                           FILTER_NONE, 0));
+        EXPECT_EQ("destination LockRect " + region + " 0", log.at(3));
+        log.clear();
+        RecordingSurface back(plain.Get(), "destination", &log), out(special.Get(), "source", &log);
+        EXPECT_EQ(S_OK, SurfaceFromSurface(&back, nullptr, nullptr, &out, nullptr, &corner,
+                                           FILTER_NONE, 0));
+        EXPECT_EQ("source LockRect " + region + " readonly", log.at(1));
+    }
+}
+
 TEST_F(LockOrder, VolumeFromVolumeLocksTheSourceReadOnlyAroundTheDestination) {
     Ref<IDirect3DVolume8> source, destination, blocks;
     MakeVolume(4, 4, 4, D3DFMT_A8R8G8B8, &source);
