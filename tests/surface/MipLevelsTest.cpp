@@ -137,7 +137,11 @@ TEST_F(MipLevels, SourceLevelBoundaries) {
     Ref<IDirect3DTexture8> texture;
     MakeTexture(4, 4, 3, D3DFMT_A8R8G8B8, &texture);
     const Pixels before = Level(texture.Get(), 2);
+    // Refused before any level is got.
+    soft::FailNthCall(soft::FAULT_GET_LEVEL, 1u << 30);
     EXPECT_EQ(D3DERR_INVALIDCALL, GenerateMipLevels(texture.Get(), nullptr, 3, FILTER_BOX));
+    EXPECT_EQ(0u, soft::CallsSinceArmed(soft::FAULT_GET_LEVEL));
+    soft::DisarmFaults();
     EXPECT_EQ(S_OK, GenerateMipLevels(texture.Get(), nullptr, 2, FILTER_BOX));
     EXPECT_EQ(before, Level(texture.Get(), 2));
     EXPECT_EQ(D3DERR_INVALIDCALL, GenerateMipLevels(nullptr, nullptr, 0, FILTER_BOX));
@@ -240,6 +244,28 @@ TEST_F(MipLevels, VolumesHalveByTheirEightNeighbours) {
         for (uint32_t v : got.values) EXPECT_EQ(0xFF808080u, v);
     }
     EXPECT_EQ(D3DERR_INVALIDCALL, GenerateVolumeMipLevels(texture.Get(), nullptr, 3, FILTER_BOX));
+}
+
+TEST_F(MipLevels, BumpMapVolumesCascadeWithThePointFilterByDefault) {
+    Ref<IDirect3DVolumeTexture8> texture;
+    ASSERT_EQ(S_OK, device->CreateVolumeTexture(4, 4, 4, 0, 0, D3DFMT_V8U8, D3DPOOL_MANAGED,
+                                                texture.Out()));
+    Ref<IDirect3DVolume8> top, level1;
+    ASSERT_EQ(S_OK, texture->GetVolumeLevel(0, top.Out()));
+    ASSERT_EQ(S_OK, texture->GetVolumeLevel(1, level1.Out()));
+    surface_test::FillVolume(top.Get(), [](uint32_t x, uint32_t y, uint32_t z) {
+        return (z << 12) | (y << 8) | (x << 4) | 1;
+    });
+    ASSERT_EQ(S_OK, GenerateVolumeMipLevels(texture.Get(), nullptr, 0, USE_DEFAULT));
+    const Pixels above = ReadVolume(top.Get()), got = ReadVolume(level1.Get());
+    for (uint32_t z = 0; z < 2; ++z) {
+        for (uint32_t y = 0; y < 2; ++y) {
+            for (uint32_t x = 0; x < 2; ++x) {
+                EXPECT_EQ(above.At(2 * x, 2 * y, 2 * z), got.At(x, y, z));
+            }
+        }
+    }
+    EXPECT_EQ(E_FAIL, GenerateVolumeMipLevels(texture.Get(), nullptr, 0, FILTER_BOX));
 }
 
 }  // namespace
