@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pixel/DxtEncoders.h"
 #include "surface/SurfaceLoad.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/surface/DeviceSurfaces.h"
@@ -475,6 +476,43 @@ TEST_F(SurfaceLoad, EachSideIsReadWithItsOwnPalette) {
                 EXPECT_EQ(255 - (37 * x + 101 * y + 7 * z), gotVolume.At(x, y, z));
             }
         }
+    }
+}
+
+// A block surface or volume smaller than a block is told its size: the pixels beyond it are
+// filled by repeating the real ones before the block is compressed.
+TEST_F(SurfaceLoad, BlockResourcesSmallerThanABlockRepeatTheirPixels) {
+    const struct { UINT width, height; } sizes[] = {{2, 2}, {1, 2}, {2, 1}, {1, 1}};
+    const uint32_t colours[4] = {0xFFF00000u, 0xFF00F000u, 0xFF0000F0u, 0xFF808080u};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        uint32_t expected[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t x = (i % 4) % size.width, y = (i / 4) % size.height;
+            expected[i] = colours[2 * y + x];
+        }
+        uint8_t block[8];
+        EncodeDxt1Block(expected, block);
+
+        const RECT rect = {0, 0, LONG(size.width), LONG(size.height)};
+        const D3DBOX box = {0, 0, size.width, size.height, 0, 1};
+        Ref<IDirect3DSurface8> surface;
+        MakeSurface(size.width, size.height, D3DFMT_DXT1, &surface);
+        ASSERT_EQ(S_OK, SurfaceFromMemory(surface.Get(), nullptr, nullptr, colours, D3DFMT_A8R8G8B8,
+                                          8, nullptr, &rect, FILTER_NONE, 0));
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(S_OK, surface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+        EXPECT_EQ(0, std::memcmp(locked.pBits, block, 8));
+        surface->UnlockRect();
+
+        Ref<IDirect3DVolume8> volume;
+        MakeVolume(size.width, size.height, 1, D3DFMT_DXT1, &volume);
+        ASSERT_EQ(S_OK, VolumeFromMemory(volume.Get(), nullptr, nullptr, colours, D3DFMT_A8R8G8B8,
+                                         8, 16, nullptr, &box, FILTER_NONE, 0));
+        D3DLOCKED_BOX lockedBox = {};
+        ASSERT_EQ(S_OK, volume->LockBox(&lockedBox, nullptr, D3DLOCK_READONLY));
+        EXPECT_EQ(0, std::memcmp(lockedBox.pBits, block, 8));
+        volume->UnlockBox();
     }
 }
 
