@@ -3,15 +3,17 @@
 // they run once, outside the timed loops.
 #include "bench/BenchPictures.h"
 
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <png.h>
-#include <cstdio>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <random>
 
+#include "bench/BenchSupport.h"
 #include "gfx/Ref.h"
 #include "pixel/PixelRegion.h"
 #include "surface/SurfaceLoad.h"
@@ -207,20 +209,11 @@ std::vector<uint8_t> EncodePpm(const std::vector<uint32_t>& argb, uint32_t width
 
 std::vector<uint8_t> EncodeDdsDxt1(const std::vector<uint32_t>& argb, uint32_t width,
                                    uint32_t height) {
-    Ref<IDirect3D8> d3d(Direct3DCreate8(D3D_SDK_VERSION));
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    Ref<IDirect3DDevice8> device;
+    IDirect3DDevice8* device = BenchStorageDevice();
     Ref<IDirect3DTexture8> texture;
     Ref<IDirect3DSurface8> surface;
     std::vector<uint8_t> out;
-    if (!d3d ||
-        FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                 &pp, device.Out())) ||
+    if (!device ||
         FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM,
                                      texture.Out())) ||
         FAILED(texture->GetSurfaceLevel(0, surface.Out()))) {

@@ -1,10 +1,13 @@
 // bench/BenchSupport.cpp
+// bench/BenchSupport.cpp
+// Pictures and encoded files cached by size, the two devices, and the counters.
 #include "bench/BenchSupport.h"
 
 #include <map>
 #include <tuple>
 
 #include "bench/BenchPictures.h"
+#include "gfx/soft/SoftRuntime.h"
 
 const char* BenchFileName(BenchFile file) {
     switch (file) {
@@ -69,22 +72,32 @@ const std::vector<uint8_t>& BenchEncoded(BenchFile file, uint32_t width, uint32_
     return bytes;
 }
 
+namespace {
+
+// A windowed 640 x 480 device with no window of its own; the device keeps its runtime.
+IDirect3DDevice8* MakeDevice(IDirect3D8* d3d) {
+    IDirect3DDevice8* made = nullptr;
+    if (!d3d) return made;
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &made);
+    d3d->Release();
+    return made;
+}
+
+}  // namespace
+
 IDirect3DDevice8* BenchDevice() {
-    static IDirect3DDevice8* device = [] {
-        IDirect3DDevice8* made = nullptr;
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        if (!d3d) return made;
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                          &made);
-        d3d->Release();  // the device keeps its runtime
-        return made;
-    }();
+    static IDirect3DDevice8* device = MakeDevice(Direct3DCreate8(D3D_SDK_VERSION));
+    return device;
+}
+
+IDirect3DDevice8* BenchStorageDevice() {
+    static IDirect3DDevice8* device = MakeDevice(soft::CreateRuntime(soft::AllFormatsProfile()));
     return device;
 }
 

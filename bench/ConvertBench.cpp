@@ -41,7 +41,8 @@ void BM_Convert(benchmark::State& state, D3DFORMAT from, D3DFORMAT to, DWORD fil
     const SourcePixels source = MakeSource(from, w, h);
     Ref<IDirect3DTexture8> texture;
     Ref<IDirect3DSurface8> surface;
-    if (FAILED(BenchDevice()->CreateTexture(w, h, 1, 0, to, D3DPOOL_SYSTEMMEM, texture.Out())) ||
+    if (FAILED(BenchStorageDevice()->CreateTexture(w, h, 1, 0, to, D3DPOOL_SYSTEMMEM,
+                                                   texture.Out())) ||
         FAILED(texture->GetSurfaceLevel(0, surface.Out()))) {
         state.SkipWithError("no destination surface");
         return;
@@ -51,6 +52,7 @@ void BM_Convert(benchmark::State& state, D3DFORMAT from, D3DFORMAT to, DWORD fil
         if (FAILED(SurfaceFromMemory(surface.Get(), nullptr, nullptr, source.bytes.data(), from,
                                      source.pitch, source.palette, &whole, filter, 0))) {
             state.SkipWithError("conversion failed");
+            return;
         }
     }
     SetMegapixels(state, double(w) * h);
@@ -113,10 +115,6 @@ BENCHMARK_CAPTURE(BM_Convert, a8r8g8b8_to_a4r4g4b4_dither, D3DFMT_A8R8G8B8, D3DF
 BENCHMARK_CAPTURE(BM_Convert, p8_to_x8r8g8b8, D3DFMT_P8, D3DFMT_X8R8G8B8, PLAIN)
     ->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_Convert, x8r8g8b8_to_l8, D3DFMT_X8R8G8B8, D3DFMT_L8, PLAIN)
-    ->Apply(PictureSizes);
-BENCHMARK_CAPTURE(BM_Convert, a8r8g8b8_to_dxt1, D3DFMT_A8R8G8B8, D3DFMT_DXT1, PLAIN)
-    ->Apply(PictureSizes);
-BENCHMARK_CAPTURE(BM_Convert, a8r8g8b8_to_dxt5, D3DFMT_A8R8G8B8, D3DFMT_DXT5, PLAIN)
     ->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLoop, r8g8b8_to_x8r8g8b8, 0)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLoop, x8r8g8b8_to_r5g6b5_dither, 1)->Apply(PictureSizes);

@@ -1,12 +1,13 @@
 // bench/DecodeBench.cpp
 // Decoding alone, for every file format, beside the floors a user would otherwise hit: libjpeg
 // and libpng decoding the same file to 32-bit BGRX, and memcpy of the same bytes.
-#include <jpeglib.h>
-#include <png.h>
+#include <cstddef>
 #include <cstdio>
+#include <png.h>
 
 #include <cstring>
 
+#include "bench/BaselineLoops.h"
 #include "bench/BenchSupport.h"
 #include "codecs/image/DecodedImage.h"
 
@@ -40,20 +41,7 @@ void BM_BaselineLibjpegBgrx(benchmark::State& state) {
     const auto& bytes = BenchEncoded(BenchFile::Jpeg, w, h);
     std::vector<uint8_t> out(size_t(w) * h * 4);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr jerr;
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_EXT_BGRX;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * w * 4;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        DecodeJpegBgrx(bytes, out.data());
         benchmark::ClobberMemory();
     }
     SetMegapixels(state, double(w) * h);

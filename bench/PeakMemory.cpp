@@ -10,6 +10,7 @@ namespace {
 
 size_t g_live = 0;
 size_t g_peak = 0;
+size_t g_base = 0;  // live bytes when the count was reset: the harness's own caches
 
 // Each block carries its size in front, so delete can subtract it.
 void* Allocate(size_t bytes) {
@@ -31,10 +32,11 @@ void Free(void* p) {
 }  // namespace
 
 void ResetPeakMemory() {
+    g_base = g_live;
     g_peak = g_live;
 }
 size_t PeakMemoryBytes() {
-    return g_peak;
+    return g_peak - g_base;
 }
 
 void* operator new(size_t bytes) {

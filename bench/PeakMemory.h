@@ -5,5 +5,7 @@
 
 #include <cstddef>
 
+// Starts a new count from the bytes live now.
 void ResetPeakMemory();
+// The most bytes held at once since the reset, beyond those live at the reset.
 size_t PeakMemoryBytes();

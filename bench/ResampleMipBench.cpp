@@ -3,6 +3,7 @@
 // when the package is installed, the stb tent resampler.
 #include <algorithm>
 
+#include "bench/BaselineLoops.h"
 #include "bench/BenchSupport.h"
 #include "gfx/Ref.h"
 #include "pixel/PixelRegion.h"
@@ -52,13 +53,14 @@ void BM_PointUp2x(benchmark::State& s) {
 
 #if TESSARY_HAVE_STB
 void BM_BaselineStbTentUp(benchmark::State& state) {
+    // Four independent channels and wrapping edges, as the default filter treats them.
     const auto& picture = BenchPicture(1000, 750);
     std::vector<uint32_t> out(1024 * 1024);
     for (auto _ : state) {
         stbir_resize_uint8_generic(reinterpret_cast<const unsigned char*>(picture.data()), 1000,
                                    750, 4000, reinterpret_cast<unsigned char*>(out.data()), 1024,
-                                   1024, 4096, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-                                   STBIR_COLORSPACE_LINEAR, nullptr);
+                                   1024, 4096, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_WRAP,
+                                   STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
         benchmark::ClobberMemory();
     }
     SetMegapixels(state, 1024.0 * 1024);
@@ -88,35 +90,16 @@ void BM_MipChain(benchmark::State& state, DWORD filter) {
     SetMegapixels(state, double(size) * size);
 }
 
-// The full chain of 2x2 rounded means on packed A8R8G8B8, as a user would write it.
+// The full chain of 2x2 rounded means on packed A8R8G8B8, as a user would write it, into levels
+// allocated once (the library writes into the texture's existing levels too).
 void BM_BaselineMipLoop(benchmark::State& state) {
     const uint32_t size = 4096;
-    std::vector<uint32_t> level = BenchPicture(size, size), next;
+    const std::vector<uint32_t>& top = BenchPicture(size, size);
+    std::vector<std::vector<uint32_t>> levels;
+    for (uint32_t w = size / 2; w >= 1; w /= 2) levels.emplace_back(size_t(w) * w);
     for (auto _ : state) {
-        const uint32_t* src = level.data();
-        std::vector<uint32_t> a(size_t(size / 2) * (size / 2)), b;
-        uint32_t w = size;
-        std::vector<uint32_t>* out = &a;
-        while (w > 1) {
-            const uint32_t half = w / 2;
-            out->resize(size_t(half) * half);
-            for (uint32_t y = 0; y < half; ++y) {
-                for (uint32_t x = 0; x < half; ++x) {
-                    const uint32_t* p = src + size_t(2 * y) * w + 2 * x;
-                    uint32_t pixel = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const uint32_t sum = ((p[0] >> shift) & 255) + ((p[1] >> shift) & 255) +
-                                             ((p[w] >> shift) & 255) + ((p[w + 1] >> shift) & 255);
-                        pixel |= ((sum + 2) >> 2) << shift;
-                    }
-                    (*out)[size_t(y) * half + x] = pixel;
-                }
-            }
-            src = out->data();
-            out = out == &a ? &b : &a;
-            w = half;
-        }
-        benchmark::DoNotOptimize(src);
+        PlainMipChain(top.data(), size, &levels);
+        benchmark::ClobberMemory();
     }
     SetMegapixels(state, double(size) * size);
 }
