@@ -89,15 +89,22 @@ IDirect3DDevice8* MakeDevice(IDirect3D8* d3d) {
     return made;
 }
 
+// The runtime's lock checks hash a whole level at every read-only lock; a real runtime's lock is
+// free, so the benchmarks measure the library without them.
+IDirect3D8* BenchRuntime(const soft::Profile& profile) {
+    soft::EnableLockChecks(false);
+    return soft::CreateRuntime(profile);
+}
+
 }  // namespace
 
 IDirect3DDevice8* BenchDevice() {
-    static IDirect3DDevice8* device = MakeDevice(Direct3DCreate8(D3D_SDK_VERSION));
+    static IDirect3DDevice8* device = MakeDevice(BenchRuntime(soft::DefaultProfile()));
     return device;
 }
 
 IDirect3DDevice8* BenchStorageDevice() {
-    static IDirect3DDevice8* device = MakeDevice(soft::CreateRuntime(soft::AllFormatsProfile()));
+    static IDirect3DDevice8* device = MakeDevice(BenchRuntime(soft::AllFormatsProfile()));
     return device;
 }
 
