@@ -1,9 +1,9 @@
 // bench/DecodeBench.cpp
 // Decoding alone, for every file format, beside the floors a user would otherwise hit: libjpeg
 // and libpng decoding the same file to 32-bit BGRX, and memcpy of the same bytes.
+#include <png.h>
 #include <cstddef>
 #include <cstdio>
-#include <png.h>
 
 #include <cstring>
 

@@ -42,8 +42,9 @@ void DecodeBlock(const uint8_t* block, bool dxt5, Rgba out[16]) {
     if (dxt5) {
         int a[8] = {block[0], block[1]};
         for (int i = 2; i < 8; ++i) {
-            a[i] = a[0] > a[1] ? ((8 - i) * a[0] + (i - 1) * a[1]) / 7
-                               : (i < 6 ? ((6 - i) * a[0] + (i - 1) * a[1]) / 5 : (i == 6 ? 0 : 255));
+            a[i] = a[0] > a[1]
+                       ? ((8 - i) * a[0] + (i - 1) * a[1]) / 7
+                       : (i < 6 ? ((6 - i) * a[0] + (i - 1) * a[1]) / 5 : (i == 6 ? 0 : 255));
         }
         uint64_t bits = 0;
         for (int i = 0; i < 6; ++i) bits |= uint64_t(block[2 + i]) << (8 * i);
