@@ -43,6 +43,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARY_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/tessary_bench --benchmark_out=build-bench/bench.json --benchmark_out_format=json
+	python3 bench/report.py build-bench/bench.json
 
 fuzz: deps
 	$(MAKE) -C fuzz run SECONDS=$(FUZZ_SECONDS)
