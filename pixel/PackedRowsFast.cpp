@@ -115,7 +115,7 @@ uint32_t DecodePackedPixelsFast(const PackedLayout& layout, const uint8_t* p, ui
     const FieldLanes r = MakeFieldLanes(layout.r), g = MakeFieldLanes(layout.g);
     const FieldLanes b = MakeFieldLanes(layout.b), a = MakeFieldLanes(layout.a);
     const uint32_t groups = count / 4;
-    float* o = &out[0].r;
+    float* o = reinterpret_cast<float*>(out);
     for (uint32_t i = 0; i < groups; ++i, p += 4 * layout.bytes, o += 16) {
         const __m128i units = LoadUnits(p, layout.bytes);
         __m128 c0 = DecodeLanes(units, r), c1 = DecodeLanes(units, g);
@@ -135,7 +135,7 @@ uint32_t EncodePackedPixelsFast(const PackedLayout& layout, uint8_t* p, uint32_t
     const FieldLanes b = MakeFieldLanes(layout.b), a = MakeFieldLanes(layout.a);
     const __m128 thresholds = _mm_loadu_ps(t);  // pixels 4i to 4i + 3 use t[0] to t[3]
     const uint32_t groups = count / 4;
-    const float* c = &in[0].r;
+    const float* c = reinterpret_cast<const float*>(in);
     for (uint32_t i = 0; i < groups; ++i, p += 4 * layout.bytes, c += 16) {
         __m128 c0 = _mm_loadu_ps(c), c1 = _mm_loadu_ps(c + 4);
         __m128 c2 = _mm_loadu_ps(c + 8), c3 = _mm_loadu_ps(c + 12);
