@@ -80,8 +80,12 @@ TEST(Blit, FilterWordIsCheckedBeforeAnythingIsMade) {
         source.Fill([](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | (x << 8) | y; });
         const std::vector<uint8_t> before = destination.bytes;
         uint32_t dither = 0;
+        testing_alloc::FailNthAllocation(1u << 30);  // armed only to count allocations
         EXPECT_EQ(c.expected, Convert({&destination, D3DFMT_A8R8G8B8}, {&source, D3DFMT_A8R8G8B8},
                                       c.word, &dither));
+        const uint64_t allocations = testing_alloc::AllocationsSinceArmed();
+        testing_alloc::Disarm();
+        EXPECT_EQ(c.expected == S_OK, allocations > 0) << "no codec is made for a bad word";
         if (c.expected == S_OK) {
             EXPECT_EQ(c.word & FILTER_DITHER, dither);
             EXPECT_EQ(0xFF000101u, destination.Get(1, 1));
@@ -330,6 +334,30 @@ TEST(Blit, EmptyDestinationWritesNothing) {
         SurfaceBlitter blitter;
         EXPECT_EQ(S_OK, blitter.Blit(&dst, &src, type));
         EXPECT_EQ(before, destination.bytes);
+    }
+}
+
+TEST(Blit, EmptySourceFillsNothingButTheUnfilteredPadding) {
+    TestImage source(4, 4, 1, 4), destination(3, 2, 1, 4);
+    source.Fill([](uint32_t, uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    PixelRegion src = source.Region(D3DFMT_A8R8G8B8);
+    src.box = {2, 1, 2, 4, 0, 1};  // no columns
+    const std::vector<uint8_t> before = destination.bytes;
+    for (uint32_t type = FILTER_NONE; type <= FILTER_BOX; ++type) {
+        SCOPED_TRACE(type);
+        PixelRegion dst = destination.Region(D3DFMT_A8R8G8B8);
+        SurfaceBlitter blitter;
+        if (type == FILTER_NONE) {
+            // The source at the top left, the rest transparent black: here all of it.
+            ASSERT_EQ(S_OK, blitter.Blit(&dst, &src, type));
+            for (uint32_t y = 0; y < 2; ++y) {
+                for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(0u, destination.Get(x, y));
+            }
+            destination.bytes = before;
+        } else {
+            EXPECT_EQ(E_FAIL, blitter.Blit(&dst, &src, type));
+            EXPECT_EQ(before, destination.bytes);
+        }
     }
 }
 
