@@ -54,7 +54,7 @@ def load(path):
 
 def to_ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-    return b["real_time"] * scale
+    return b["cpu_time"] * scale  # CPU time: a loaded machine preempts, it does not slow the CPU
 
 
 def baseline_of(name):
