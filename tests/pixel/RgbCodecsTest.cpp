@@ -182,7 +182,8 @@ TEST(RgbCodecs, RoundingAndDitherOfOneValue) {
 
 // The product c * s is rounded to single precision before the threshold is added. Each of these
 // values is the only one in [0, 1] whose field comes out 1 that way and 0 if c * s + t were
-// rounded once (here with the dither threshold 27/32 of pixel 2 of row 0).
+// rounded once (here with the dither threshold 27/32 of pixels 2 and 6 of row 0: the first in a
+// group of four, the second in the row's remainder).
 TEST(RgbCodecs, ProductIsRoundedBeforeTheThreshold) {
     const struct {
         const char* why;
@@ -198,8 +199,10 @@ TEST(RgbCodecs, ProductIsRoundedBeforeTheThreshold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const std::vector<ColorF> row(3, c.color);
-        EXPECT_EQ(c.unit, BytesToUnits(EncodeColors(c.format, c.bytes, row, true), c.bytes)[2]);
+        const std::vector<ColorF> row(7, c.color);
+        const auto units = BytesToUnits(EncodeColors(c.format, c.bytes, row, true), c.bytes);
+        EXPECT_EQ(c.unit, units[2]);
+        EXPECT_EQ(c.unit, units[6]);
     }
 }
 
