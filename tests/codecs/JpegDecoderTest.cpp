@@ -319,3 +319,12 @@ TEST(JpegDecoder, FilesFromAnIndependentEncoderDecodeLikeLibjpeg) {
         }
     }
 }
+
+TEST(JpegDecoder, EmptyBlockIsRefusedWithoutReadingIt) {
+    // A whole stream lies behind the pointer, but the block is 0 bytes long: libjpeg must meet an
+    // end of data at once, never the bytes the block does not hold.
+    const auto file = Encode({});
+    DecodedImage image;
+    EXPECT_EQ(E_FAIL, DecodeJpeg(&image, file.data(), 0));
+    EXPECT_EQ(nullptr, image.pixels);
+}
