@@ -87,7 +87,9 @@ bool StartVideo() {
                                                                : "wayland");
     }
     // Frames are scaled in software; window surfaces need no renderer or GL library behind them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Overriding, so that an environment asking for acceleration cannot load GL drivers (which
+    // also keep allocations that leak checkers report at exit).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     // Ctrl+C and termination signals still arrive as a quit event and close the windows.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     s_videoStarted = true;
