@@ -61,6 +61,29 @@ public:
     D3DPRESENT_PARAMETERS given = {};
 };
 
+// A texture that only logs its release into the device's list.
+class LoggedTexture : public IDirect3DTexture8 {
+public:
+    explicit LoggedTexture(RecordingDevice* d) : device(d) {}
+    ULONG AddRef() override { return ++references; }
+    ULONG Release() override {
+        device->calls.push_back({"Release texture", {}, {}});
+        return --references;
+    }
+    HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return 1; }
+    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT UnlockRect(UINT) override { return D3DERR_INVALIDCALL; }
+
+    RecordingDevice* device;
+    ULONG references = 1;
+};
+
 // What the wrapper hands out while a test has set it; the real runtime otherwise.
 IDirect3D8* s_runtime = nullptr;
 bool s_recording = false;
@@ -198,9 +221,13 @@ TEST_F(StartUpTest, WindowedSetUpInItsOrder) {
     EXPECT_EQ(0.96875f, g_pieces[255].posY);
     EXPECT_EQ(nullptr, g_texture) << "no picture: the pieces are drawn untextured";
 
-    // The texture (none here), then the device, then the Direct3D object.
+    // The texture, then the device, then the Direct3D object.
+    LoggedTexture texture(&device);
+    g_texture = &texture;
     Cleanup();
-    EXPECT_EQ("Release;Release runtime;", Names(11));
+    EXPECT_EQ("Release texture;Release;Release runtime;", Names(11));
+    EXPECT_EQ(nullptr, g_texture);
+    EXPECT_EQ(0u, texture.references);
     EXPECT_EQ(nullptr, g_pieces);
     EXPECT_EQ(nullptr, g_device);
     EXPECT_EQ(nullptr, g_direct3d);
