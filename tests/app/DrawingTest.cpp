@@ -4,11 +4,13 @@
 // view, the untextured grid without a picture, and pieces seen from behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/Demo.h"
@@ -40,6 +42,8 @@ protected:
     void TearDown() override {
         Cleanup();
         EXPECT_EQ(liveAtStart, soft::LiveObjectCount());
+        unlink("Images/Ship.bmp");
+        rmdir("Images");
         EXPECT_EQ(0, chdir(previousFolder));
         rmdir(folder.c_str());
     }
@@ -108,4 +112,40 @@ TEST_F(DrawingTest, PiecesSeenFromBehindAreStillDrawn) {
     RenderFrame();
     const double cx = width / 2.0, cy = height / 2.0;
     EXPECT_EQ(WHITE, At(uint32_t(cx + 0.18 * cx), uint32_t(cy - 0.18 * cy)));
+}
+
+TEST_F(DrawingTest, ThePictureIsLoadedFromImagesAndShownUpright) {
+    // A 2 x 2 picture, stored bottom row first: red, green above blue, yellow.
+    const uint8_t bmp[70] = {
+        'B',  'M', 70,   0, 0,    0,    0, 0, 0, 0, 54, 0, 0, 0,                     // file header
+        40,   0,   0,    0, 2,    0,    0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header
+        16,   0,   0,    0, 0,    0,    0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  //
+        0xFF, 0,   0,    0, 0xFF, 0xFF, 0, 0,                                        // blue, yellow
+        0,    0,   0xFF, 0, 0xFF, 0,    0, 0,                                        // red, green
+    };
+    ASSERT_EQ(0, mkdir("Images", 0700));
+    std::ofstream("Images/Ship.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+    Cleanup();
+    ASSERT_TRUE(InitGraphics());
+    ASSERT_NE(nullptr, g_texture) << "Images\\Ship.bmp, relative to the working folder";
+    UpdateFrame();
+    RenderFrame();
+    // The square runs right and up from the centre; the top of the picture is at its top.
+    const double cx = width / 2.0, cy = height / 2.0;
+    const double spanX = 0.3732 * cx, spanY = 0.3732 * cy;
+    const struct {
+        const char* why;
+        double fx, fy;  // fractions of the square, from its lower-left corner
+        uint32_t color;
+    } probes[] = {
+        {"upper left", 0.25, 0.75, 0xFF0000},
+        {"upper right", 0.75, 0.75, 0x00FF00},
+        {"lower left", 0.25, 0.25, 0x0000FF},
+        {"lower right", 0.75, 0.25, 0xFFFF00},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.why);
+        EXPECT_EQ(p.color, At(uint32_t(cx + p.fx * spanX), uint32_t(cy - p.fy * spanY)));
+    }
 }
