@@ -220,6 +220,12 @@ inline uint32_t WrapCoordinateFast(double d, uint32_t size) {
     return i < size ? i : size - 1;
 }
 
+// ModulateColors of the red, green and blue channels; alpha comes out 0.
+inline uint32_t ModulateRgb(uint32_t a, uint32_t b) {
+    return Modulate8(a >> 16 & 0xFF, b >> 16 & 0xFF) << 16 |
+           Modulate8(a >> 8 & 0xFF, b >> 8 & 0xFF) << 8 | Modulate8(a & 0xFF, b & 0xFF);
+}
+
 template <TexelKind KIND>
 inline uint32_t FetchTexel(const TextureView& texture, double u, double v) {
     if constexpr (KIND == TEXELS_WHITE) {
@@ -262,21 +268,22 @@ void DrawSpanFast(const PixelStage& pixels, const AttributePlanes& planes, const
             const double r = rowBase[ATTR_RED] + planes.ddx[ATTR_RED] * cx;
             const double g = rowBase[ATTR_GREEN] + planes.ddx[ATTR_GREEN] * cx;
             const double b = rowBase[ATTR_BLUE] + planes.ddx[ATTR_BLUE] * cx;
-            const double a = rowBase[ATTR_ALPHA] + planes.ddx[ATTR_ALPHA] * cx;
-            diffuse = ChannelFromAttribute(a * w) << 24 | ChannelFromAttribute(r * w) << 16 |
-                      ChannelFromAttribute(g * w) << 8 | ChannelFromAttribute(b * w);
+            diffuse = ChannelFromAttribute(r * w) << 16 | ChannelFromAttribute(g * w) << 8 |
+                      ChannelFromAttribute(b * w);
         }
+        // Neither target format keeps alpha, so the loop leaves it at 0 rather than computing
+        // what would be dropped.
         uint32_t color;
         if constexpr (COMBINATION == GIVE_DIFFUSE) {
             color = diffuse;
         } else if constexpr (COMBINATION == GIVE_TEXEL) {
             color = texel;
         } else if constexpr (COMBINATION == MODULATE_TEXEL_DIFFUSE) {
-            color = ModulateColors(texel, diffuse);
+            color = ModulateRgb(texel, diffuse);
         } else if constexpr (COMBINATION == MODULATE_TEXEL_TEXEL) {
-            color = ModulateColors(texel, texel);
+            color = ModulateRgb(texel, texel);
         } else {
-            color = ModulateColors(diffuse, diffuse);
+            color = ModulateRgb(diffuse, diffuse);
         }
         if constexpr (WIDE_TARGET) {
             const uint32_t rgb = color & 0x00FFFFFFu;
