@@ -78,7 +78,13 @@ template <int N>
 void AddRowsSse2(const ColumnGather& gather, uint32_t width, const ColorF* row, const float* vr,
                  const ColorF* const* in, ColorF* const* out) {
     __m128 v[N];
-    for (int n = 0; n < N; ++n) v[n] = _mm_set1_ps(vr[n]);
+    const ColorF* rowsIn[N];
+    ColorF* rowsOut[N];
+    for (int n = 0; n < N; ++n) {
+        v[n] = _mm_set1_ps(vr[n]);
+        rowsIn[n] = in[n];
+        rowsOut[n] = out[n];
+    }
     const uint32_t* start = gather.start.get();
     const GatherPair* pairs = gather.pairs.get();
     for (uint32_t c = 0; c < width; ++c) {
@@ -87,13 +93,13 @@ void AddRowsSse2(const ColumnGather& gather, uint32_t width, const ColorF* row, 
         // The common counts (2 and 3 pairs when enlarging) get loops of known length.
         switch (end - p) {
             case 2:
-                AddColumnSse2<N>(p, p + 2, row, v, in, out, c);
+                AddColumnSse2<N>(p, p + 2, row, v, rowsIn, rowsOut, c);
                 break;
             case 3:
-                AddColumnSse2<N>(p, p + 3, row, v, in, out, c);
+                AddColumnSse2<N>(p, p + 3, row, v, rowsIn, rowsOut, c);
                 break;
             default:
-                AddColumnSse2<N>(p, end, row, v, in, out, c);
+                AddColumnSse2<N>(p, end, row, v, rowsIn, rowsOut, c);
                 break;
         }
     }
@@ -143,6 +149,13 @@ __attribute__((target("avx"))) void AddRowsAvx(const ColumnGather& gather, uint3
                                      _mm_set1_ps(vr[2 * i + 1]), 1);
     }
     const __m128 v1 = ODD ? _mm_set1_ps(vr[2 * P]) : _mm_setzero_ps();
+    // The row pointers in registers: the stores below cannot reach the pointer arrays.
+    const ColorF* rowsIn[2 * P + 1];
+    ColorF* rowsOut[2 * P + 1];
+    for (int n = 0; n < 2 * P + (ODD ? 1 : 0); ++n) {
+        rowsIn[n] = in[n];
+        rowsOut[n] = out[n];
+    }
     const uint32_t* start = gather.start.get();
     const GatherPair* pairs = gather.pairs.get();
     for (uint32_t c = 0; c < width; ++c) {
@@ -150,13 +163,13 @@ __attribute__((target("avx"))) void AddRowsAvx(const ColumnGather& gather, uint3
         const GatherPair* end = pairs + start[c + 1];
         switch (end - p) {
             case 2:
-                AddColumnAvx<P, ODD>(p, p + 2, row, v2, v1, in, out, c);
+                AddColumnAvx<P, ODD>(p, p + 2, row, v2, v1, rowsIn, rowsOut, c);
                 break;
             case 3:
-                AddColumnAvx<P, ODD>(p, p + 3, row, v2, v1, in, out, c);
+                AddColumnAvx<P, ODD>(p, p + 3, row, v2, v1, rowsIn, rowsOut, c);
                 break;
             default:
-                AddColumnAvx<P, ODD>(p, end, row, v2, v1, in, out, c);
+                AddColumnAvx<P, ODD>(p, end, row, v2, v1, rowsIn, rowsOut, c);
                 break;
         }
     }
