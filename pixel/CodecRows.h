@@ -124,12 +124,29 @@ void EncodePackedPixels(uint8_t* p, uint32_t count, const float* t, const ColorF
 }
 
 // Vector forms of the loops above for the first pixels of a row, in groups of four; each returns
-// how many pixels it did (a multiple of 4, or 0 where there is no vector form). Defined in
+// how many pixels it did (a multiple of 4, or 0 where there is no vector form). The Fast forms
+// are the one choice: AVX2 where the processor has it and the layout has AVX2 kernels, else
+// SSE2. The Sse2 and Avx2 forms are that choice's parts (Avx2 does 0 pixels where it does not
+// apply), named so that tests can hold each against the plain loops. Defined in
 // PackedRowsFast.cpp.
 uint32_t DecodePackedPixelsFast(const PackedLayout& layout, const uint8_t* p, uint32_t count,
                                 ColorF* out);
 uint32_t EncodePackedPixelsFast(const PackedLayout& layout, uint8_t* p, uint32_t count,
                                 const float* t, const ColorF* in);
+uint32_t DecodePackedPixelsSse2(const PackedLayout& layout, const uint8_t* p, uint32_t count,
+                                ColorF* out);
+uint32_t EncodePackedPixelsSse2(const PackedLayout& layout, uint8_t* p, uint32_t count,
+                                const float* t, const ColorF* in);
+uint32_t DecodePackedPixelsAvx2(const PackedLayout& layout, const uint8_t* p, uint32_t count,
+                                ColorF* out);
+uint32_t EncodePackedPixelsAvx2(const PackedLayout& layout, uint8_t* p, uint32_t count,
+                                const float* t, const ColorF* in);
+
+// Asks for a row about to be read, so that it arrives while the row just decoded is encoded;
+// a hint only, that reads nothing.
+inline void PrefetchRow(const uint8_t* row, size_t bytes) {
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(row + offset, 0, 2);
+}
 
 // Row y of slice z of a packed format into width ColorF, then the colour key: the vector form
 // for whole groups, the plain loop for the rest.
@@ -139,6 +156,7 @@ void DecodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* ou
     const uint32_t done = DecodePackedPixelsFast(L, p, codec.width, out);
     DecodePackedPixels<L>(p + size_t(done) * L.bytes, codec.width - done, out + done);
     codec.ApplyColorKey(out);
+    if (y + 1 < codec.height) PrefetchRow(p + codec.rowPitch, size_t(codec.width) * L.bytes);
 }
 
 // Row y of slice z of a packed format from width ColorF. The vector form does whole groups of
