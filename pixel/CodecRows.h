@@ -142,12 +142,6 @@ uint32_t DecodePackedPixelsAvx2(const PackedLayout& layout, const uint8_t* p, ui
 uint32_t EncodePackedPixelsAvx2(const PackedLayout& layout, uint8_t* p, uint32_t count,
                                 const float* t, const ColorF* in);
 
-// Asks for a row about to be read, so that it arrives while the row just decoded is encoded;
-// a hint only, that reads nothing.
-inline void PrefetchRow(const uint8_t* row, size_t bytes) {
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(row + offset, 0, 2);
-}
-
 // Row y of slice z of a packed format into width ColorF, then the colour key: the vector form
 // for whole groups, the plain loop for the rest.
 template <const PackedLayout& L>
@@ -156,7 +150,6 @@ void DecodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* ou
     const uint32_t done = DecodePackedPixelsFast(L, p, codec.width, out);
     DecodePackedPixels<L>(p + size_t(done) * L.bytes, codec.width - done, out + done);
     codec.ApplyColorKey(out);
-    if (y + 1 < codec.height) PrefetchRow(p + codec.rowPitch, size_t(codec.width) * L.bytes);
 }
 
 // Row y of slice z of a packed format from width ColorF. The vector form does whole groups of
