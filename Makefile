@@ -43,7 +43,9 @@ bench: deps
 	./build-bench/bench/tessary_bench
 
 fuzz: deps
-	$(MAKE) -C fuzz run SECONDS=$(FUZZ_SECONDS)
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run-all build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz fuzz-out
