@@ -24,8 +24,13 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
-constexpr BOOL FALSE = 0;
-constexpr BOOL TRUE = 1;
+// Macros, as on the platform, so headers of libraries that define them too (libjpeg) agree.
+#ifndef FALSE
+#define FALSE 0
+#endif
+#ifndef TRUE
+#define TRUE 1
+#endif
 
 // Opaque handles. Each points at a record of the module that hands it out.
 using HANDLE = void*;

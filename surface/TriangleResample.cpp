@@ -1,0 +1,238 @@
+// surface/TriangleResample.cpp
+// The triangle (tent) filters. The source is streamed: each source row is decoded once and
+// scattered into accumulators for the destination rows (or slices) it feeds; a destination row is
+// encoded as soon as its weight reaches 1, and its accumulator goes to a free list for reuse.
+#include <new>
+
+#include "surface/ResampleTables.h"
+#include "surface/SurfaceBlitter.h"
+
+namespace {
+
+struct Accumulator {
+    std::unique_ptr<ColorF[]> pixels;
+    float weight = 0.0f;
+    Accumulator* next = nullptr;   // free list
+    Accumulator* owned = nullptr;  // every accumulator made, for the one clean-up
+};
+
+// Owns every accumulator of one call; spent ones are recycled through the free list.
+class AccumulatorPool {
+public:
+    explicit AccumulatorPool(size_t pixelsEach) : pixelCount(pixelsEach) {}
+    AccumulatorPool(const AccumulatorPool&) = delete;
+    AccumulatorPool& operator=(const AccumulatorPool&) = delete;
+    ~AccumulatorPool() {
+        while (all) {
+            Accumulator* next = all->owned;
+            delete all;
+            all = next;
+        }
+    }
+
+    // A zeroed accumulator, or null when memory runs out.
+    Accumulator* Acquire() {
+        Accumulator* acc = freeList;
+        if (acc) {
+            freeList = acc->next;
+        } else {
+            acc = new (std::nothrow) Accumulator;
+            if (!acc) return nullptr;
+            acc->owned = all;
+            all = acc;
+            acc->pixels.reset(new (std::nothrow) ColorF[pixelCount ? pixelCount : 1]);
+            if (!acc->pixels) return nullptr;
+        }
+        for (size_t i = 0; i < pixelCount; ++i) acc->pixels[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+        acc->weight = 0.0f;
+        acc->next = nullptr;
+        return acc;
+    }
+    void Recycle(Accumulator* acc) {
+        acc->next = freeList;
+        freeList = acc;
+    }
+
+private:
+    size_t pixelCount;
+    Accumulator* all = nullptr;
+    Accumulator* freeList = nullptr;
+};
+
+bool Wraps(uint32_t filter, uint32_t clampFlag) {
+    return (filter & clampFlag) == 0;
+}
+
+// acc += t * source, channel by channel.
+inline void AddWeighted(ColorF* acc, float t, const ColorF& s) {
+    acc->r = t * s.r + acc->r;
+    acc->g = t * s.g + acc->g;
+    acc->b = t * s.b + acc->b;
+    acc->a = t * s.a + acc->a;
+}
+
+// The table of active accumulators, one slot per destination row or slice.
+struct ActiveTable {
+    std::unique_ptr<Accumulator*[]> slots;
+    uint32_t count = 0;
+
+    bool Allocate(uint32_t size) {
+        slots.reset(new (std::nothrow) Accumulator*[size ? size : 1]);
+        if (!slots) return false;
+        for (uint32_t i = 0; i < size; ++i) slots[i] = nullptr;
+        return true;
+    }
+    // Gives every destination index of the entry an accumulator.
+    bool Attach(const WeightEntry& entry, AccumulatorPool* pool) {
+        for (uint32_t p = 0; p < entry.count; ++p) {
+            Accumulator*& slot = slots[entry.Index(p)];
+            if (slot) continue;
+            slot = pool->Acquire();
+            if (!slot) return false;
+            ++count;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+HRESULT SurfaceBlitter::ResampleTriangle2D() {
+    if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
+        return E_FAIL;
+    if (source->depth != 1 || destination->depth != 1) return E_FAIL;
+
+    const uint32_t dstWidth = destination->width;
+    const WeightTable u =
+        BuildTriangleWeights(source->width, dstWidth, Wraps(filter, FILTER_CLAMP_U));
+    const WeightTable v =
+        BuildTriangleWeights(source->height, destination->height, Wraps(filter, FILTER_CLAMP_V));
+    if (!u.words || !v.words) return E_FAIL;
+
+    ActiveTable active;
+    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]);
+    if (!active.Allocate(destination->height) || !row) return E_OUTOFMEMORY;
+    AccumulatorPool pool(dstWidth);
+
+    WeightCursor rows(v);
+    for (uint32_t y = 0; y < source->height; ++y) {
+        const WeightEntry entryY = rows.Next();
+        if (!active.Attach(entryY, &pool)) return E_OUTOFMEMORY;
+        source->DecodeRow(y, 0, row.get());
+
+        WeightCursor columns(u);
+        for (uint32_t x = 0; x < source->width; ++x) {
+            const WeightEntry entryX = columns.Next();
+            for (uint32_t q = 0; q < entryY.count; ++q) {
+                ColorF* acc = active.slots[entryY.Index(q)]->pixels.get();
+                const float vr = entryY.Weight(q);
+                for (uint32_t p = 0; p < entryX.count; ++p) {
+                    const float t = entryX.Weight(p) * vr;
+                    AddWeighted(&acc[entryX.Index(p)], t, row[x]);
+                }
+            }
+        }
+
+        for (uint32_t q = 0; q < entryY.count; ++q) {
+            const uint32_t r = uint32_t(entryY.Index(q));
+            Accumulator* acc = active.slots[r];
+            if (!acc) continue;  // a wrapped row met twice in this entry was finished already
+            acc->weight = acc->weight + entryY.Weight(q);
+            if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
+                destination->EncodeRow(r, 0, acc->pixels.get());
+                pool.Recycle(acc);
+                active.slots[r] = nullptr;
+                --active.count;
+            }
+        }
+    }
+
+    // Rows whose weights never reached 1 are written as they stand.
+    for (uint32_t r = 0; r < destination->height && active.count != 0; ++r) {
+        if (!active.slots[r]) continue;
+        destination->EncodeRow(r, 0, active.slots[r]->pixels.get());
+        active.slots[r] = nullptr;
+        --active.count;
+    }
+    return S_OK;
+}
+
+HRESULT SurfaceBlitter::ResampleTriangle3D() {
+    if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
+        return E_FAIL;
+
+    const uint32_t dstWidth = destination->width;
+    const uint32_t dstHeight = destination->height;
+    const WeightTable u =
+        BuildTriangleWeights(source->width, dstWidth, Wraps(filter, FILTER_CLAMP_U));
+    const WeightTable v =
+        BuildTriangleWeights(source->height, dstHeight, Wraps(filter, FILTER_CLAMP_V));
+    const WeightTable w =
+        BuildTriangleWeights(source->depth, destination->depth, Wraps(filter, FILTER_CLAMP_W));
+    if (!u.words || !v.words || !w.words) return E_FAIL;
+
+    size_t slicePixels;
+    if (__builtin_mul_overflow(size_t(dstWidth), size_t(dstHeight), &slicePixels) ||
+        slicePixels > SIZE_MAX / sizeof(ColorF)) {
+        return E_OUTOFMEMORY;
+    }
+    ActiveTable active;
+    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]);
+    if (!active.Allocate(destination->depth) || !row) return E_OUTOFMEMORY;
+    AccumulatorPool pool(slicePixels);
+
+    WeightCursor slices(w);
+    for (uint32_t z = 0; z < source->depth; ++z) {
+        const WeightEntry entryZ = slices.Next();
+        if (!active.Attach(entryZ, &pool)) return E_OUTOFMEMORY;
+
+        WeightCursor rows(v);
+        for (uint32_t y = 0; y < source->height; ++y) {
+            const WeightEntry entryY = rows.Next();
+            source->DecodeRow(y, z, row.get());
+            WeightCursor columns(u);
+            for (uint32_t x = 0; x < source->width; ++x) {
+                const WeightEntry entryX = columns.Next();
+                for (uint32_t s = 0; s < entryZ.count; ++s) {
+                    ColorF* acc = active.slots[entryZ.Index(s)]->pixels.get();
+                    const float wd = entryZ.Weight(s);
+                    for (uint32_t q = 0; q < entryY.count; ++q) {
+                        ColorF* accRow = acc + size_t(entryY.Index(q)) * dstWidth;
+                        const float vr = entryY.Weight(q);
+                        for (uint32_t p = 0; p < entryX.count; ++p) {
+                            const float uw = entryX.Weight(p) * wd;
+                            const float t = uw * vr;
+                            AddWeighted(&accRow[entryX.Index(p)], t, row[x]);
+                        }
+                    }
+                }
+            }
+        }
+
+        for (uint32_t s = 0; s < entryZ.count; ++s) {
+            const uint32_t d = uint32_t(entryZ.Index(s));
+            Accumulator* acc = active.slots[d];
+            if (!acc) continue;
+            acc->weight = acc->weight + entryZ.Weight(s);
+            if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
+                for (uint32_t r = 0; r < dstHeight; ++r) {
+                    destination->EncodeRow(r, d, acc->pixels.get() + size_t(r) * dstWidth);
+                }
+                pool.Recycle(acc);
+                active.slots[d] = nullptr;
+                --active.count;
+            }
+        }
+    }
+
+    for (uint32_t d = 0; d < destination->depth && active.count != 0; ++d) {
+        Accumulator* acc = active.slots[d];
+        if (!acc) continue;
+        for (uint32_t r = 0; r < dstHeight; ++r) {
+            destination->EncodeRow(r, d, acc->pixels.get() + size_t(r) * dstWidth);
+        }
+        active.slots[d] = nullptr;
+        --active.count;
+    }
+    return S_OK;
+}
