@@ -1,7 +1,168 @@
 // codecs/image/JpegDecoder.cpp
-// Placeholder until the decoder lands: declines every input.
+// DecodeJpeg: JPEG data in memory through libjpeg, into 8-bit luminance or 32-bit RGB. The
+// decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+// The platform types come first: libjpeg defines TRUE and FALSE only where they are not yet
+// macros, and its own values are the same.
+#include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
 
-HRESULT DecodeJpeg(DecodedImage*, const uint8_t*, uint32_t) {
-    return E_NOTIMPL;
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg's error manager followed by the recovery point its error_exit jumps to.
+struct ErrorRecord {
+    jpeg_error_mgr manager;
+    std::jmp_buf recoveryPoint;
+};
+
+// The source manager with the block it serves; allocated from libjpeg's permanent pool.
+struct MemorySource {
+    jpeg_source_mgr manager;
+    const JOCTET* block;
+    size_t blockBytes;
+    boolean servedBlock;  // the block is handed out once; later reads get an end-of-image marker
+};
+
+// Everything one call must free or keep past a long jump: plain storage in the caller's frame,
+// so the function holding the recovery point has no local that the jump could leave stale.
+struct JpegCall {
+    jpeg_decompress_struct decompressor;
+    ErrorRecord errors;
+};
+
+// An end-of-image marker served when libjpeg reads past the block.
+constexpr JOCTET FAKE_END_OF_IMAGE[2] = {0xFF, JPEG_EOI};
+
+void ExitToRecoveryPoint(j_common_ptr common) {
+    (*common->err->output_message)(common);
+    ErrorRecord* errors = reinterpret_cast<ErrorRecord*>(common->err);
+    std::longjmp(errors->recoveryPoint, 1);
+}
+
+void DiscardMessage(j_common_ptr) {}  // nothing is shown or logged
+
+void InitSource(j_decompress_ptr) {}
+
+void TermSource(j_decompress_ptr) {}
+
+// The first read gets the whole block. A read past its end means the data stopped early; handing
+// the block over again could make libjpeg loop for ever on some streams (a segment whose data
+// swallows the next start-of-image marker parses without end), so it gets an end-of-image
+// marker instead, after a warning, and decodes what it has.
+boolean FillInputBuffer(j_decompress_ptr decompressor) {
+    MemorySource* source = reinterpret_cast<MemorySource*>(decompressor->src);
+    if (!source->servedBlock) {
+        source->servedBlock = TRUE;
+        source->manager.next_input_byte = source->block;
+        source->manager.bytes_in_buffer = source->blockBytes;
+        return TRUE;
+    }
+    decompressor->err->msg_code = JWRN_JPEG_EOF;
+    (*decompressor->err->emit_message)(reinterpret_cast<j_common_ptr>(decompressor), -1);
+    source->manager.next_input_byte = FAKE_END_OF_IMAGE;
+    source->manager.bytes_in_buffer = sizeof FAKE_END_OF_IMAGE;
+    return TRUE;
+}
+
+// A count past the end stops at the end, so the next read asks FillInputBuffer.
+void SkipInputData(j_decompress_ptr decompressor, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* source = decompressor->src;
+    const size_t skipped =
+        size_t(count) < source->bytes_in_buffer ? size_t(count) : source->bytes_in_buffer;
+    source->next_input_byte += skipped;
+    source->bytes_in_buffer -= skipped;
+}
+
+// Installs the memory source over the block; nothing is buffered until the first read.
+void InstallMemorySource(j_decompress_ptr decompressor, const uint8_t* data, uint32_t size) {
+    void* storage = (*decompressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(decompressor),
+                                                      JPOOL_PERMANENT, sizeof(MemorySource));
+    MemorySource* source = static_cast<MemorySource*>(storage);  // failures exit through errors
+    source->manager.init_source = InitSource;
+    source->manager.fill_input_buffer = FillInputBuffer;
+    source->manager.skip_input_data = SkipInputData;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = TermSource;
+    source->manager.next_input_byte = nullptr;
+    source->manager.bytes_in_buffer = 0;
+    source->block = data;
+    source->blockBytes = size;
+    source->servedBlock = FALSE;
+    decompressor->src = &source->manager;
+}
+
+// One decoded row of red, green, blue triples as 32-bit pixels (R << 16) + (G << 8) + B, stored
+// little-endian: blue, green, red, 0.
+void StoreRgbRow(const JSAMPLE* samples, uint32_t width, uint8_t* out) {
+    for (uint32_t x = 0; x < width; ++x) {
+        out[4 * x + 0] = samples[3 * x + 2];
+        out[4 * x + 1] = samples[3 * x + 1];
+        out[4 * x + 2] = samples[3 * x + 0];
+        out[4 * x + 3] = 0;
+    }
+}
+
+// Holds the recovery point. Its only state that outlives a long jump is in *call and *image,
+// neither of which lives in this frame. On failure the pixel buffer, if allocated, stays with
+// the record; *call is destroyed by the caller on both paths.
+HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uint32_t size) {
+    if (setjmp(call->errors.recoveryPoint)) return E_FAIL;
+    j_decompress_ptr decompressor = &call->decompressor;
+    jpeg_create_decompress(decompressor);
+    InstallMemorySource(decompressor, data, size);
+    jpeg_read_header(decompressor, TRUE);  // an unusable stream fails later through error_exit
+    jpeg_start_decompress(decompressor);
+
+    const uint32_t width = decompressor->output_width;
+    const uint32_t height = decompressor->output_height;
+    const int components = decompressor->output_components;
+    if (components != 1 && components != 3) return E_FAIL;  // CMYK and YCCK are not read
+    if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return E_FAIL;
+    uint32_t pitch;
+    uint32_t pixelBytes;
+    if (!CheckedMul(width, components == 1 ? 1 : 4, &pitch)) return E_FAIL;
+    if (!CheckedMul(pitch, height, &pixelBytes)) return E_FAIL;  // refused, never short
+
+    image->format = components == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
+    image->pitch = pitch;
+    image->rect = RECT{0, 0, int32_t(width), int32_t(height)};
+    const HRESULT hr = AllocatePixels(image, pixelBytes);
+    if (FAILED(hr)) return hr;
+
+    JSAMPARRAY row = (*decompressor->mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(decompressor), JPOOL_IMAGE,
+        JDIMENSION(width) * JDIMENSION(components), 1);
+    if (!row) return E_OUTOFMEMORY;
+    while (decompressor->output_scanline < height) {
+        uint8_t* out = image->pixels + size_t(decompressor->output_scanline) * pitch;
+        // The source never suspends, so a call that delivers no row is a broken stream.
+        if (jpeg_read_scanlines(decompressor, row, 1) != 1) return E_FAIL;
+        if (components == 1) {
+            for (uint32_t x = 0; x < width; ++x) out[x] = row[0][x];
+        } else {
+            StoreRgbRow(row[0], width, out);
+        }
+    }
+    jpeg_finish_decompress(decompressor);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT DecodeJpeg(DecodedImage* image, const uint8_t* data, uint32_t size) {
+    JpegCall call = {};  // a null memory manager: destroying before creation is harmless
+    call.decompressor.err = jpeg_std_error(&call.errors.manager);
+    call.errors.manager.error_exit = ExitToRecoveryPoint;
+    call.errors.manager.output_message = DiscardMessage;
+    const HRESULT hr = Decompress(&call, image, data, size);
+    jpeg_destroy_decompress(&call.decompressor);  // the one clean-up, after success or a jump
+    return hr;
 }

@@ -1,0 +1,275 @@
+// tests/codecs/JpegDecoderTest.cpp
+// DecodeJpeg against libjpeg's own decode of the same bytes: streams made here with libjpeg's
+// compressor (grey, colour, progressive, restart markers, CMYK), cut short and corrupted.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codecs/image/Decoders.h"
+#include "tests/support/FailingAllocator.h"
+
+#include <jpeglib.h>  // after the platform types, whose TRUE and FALSE it leaves alone
+
+namespace {
+
+struct TestErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf recoveryPoint;
+};
+
+void TestErrorExit(j_common_ptr common) {
+    std::longjmp(reinterpret_cast<TestErrors*>(common->err)->recoveryPoint, 1);
+}
+void TestDiscard(j_common_ptr) {}
+
+struct EncodeOptions {
+    uint32_t width = 19;
+    uint32_t height = 13;
+    int components = 3;  // 1 grey, 3 RGB, 4 CMYK
+    bool progressive = false;
+    unsigned restartInterval = 0;
+    int quality = 90;
+};
+
+// A smooth pattern with some edges, so every block carries real coefficients.
+std::vector<uint8_t> Samples(const EncodeOptions& o) {
+    std::vector<uint8_t> samples(size_t(o.width) * o.height * o.components);
+    for (uint32_t y = 0; y < o.height; ++y) {
+        for (uint32_t x = 0; x < o.width; ++x) {
+            for (int c = 0; c < o.components; ++c) {
+                const uint32_t v = (x * 13 + y * 7 + uint32_t(c) * 60 + ((x / 4 + y / 3) % 2) * 90);
+                samples[(size_t(y) * o.width + x) * o.components + c] = uint8_t(v);
+            }
+        }
+    }
+    return samples;
+}
+
+std::vector<uint8_t> Encode(const EncodeOptions& o) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long bytes = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &bytes);
+    cinfo.image_width = o.width;
+    cinfo.image_height = o.height;
+    cinfo.input_components = o.components;
+    cinfo.in_color_space =
+        o.components == 1 ? JCS_GRAYSCALE : (o.components == 3 ? JCS_RGB : JCS_CMYK);
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, o.quality, TRUE);
+    if (o.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_interval = o.restartInterval;
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::vector<uint8_t> samples = Samples(o);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(samples.data()) +
+                       size_t(cinfo.next_scanline) * o.width * o.components;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> file(buffer, buffer + bytes);
+    std::free(buffer);
+    return file;
+}
+
+// libjpeg's own decode through its memory source: the samples, or false where libjpeg fails.
+struct Reference {
+    bool ok = false;
+    uint32_t width = 0, height = 0;
+    int components = 0;
+    std::vector<uint8_t> samples;
+};
+
+Reference DecodeWithLibjpeg(const std::vector<uint8_t>& file) {
+    Reference ref;
+    jpeg_decompress_struct cinfo;
+    TestErrors errors;
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = TestErrorExit;
+    errors.manager.output_message = TestDiscard;
+    if (setjmp(errors.recoveryPoint)) {
+        jpeg_destroy_decompress(&cinfo);
+        ref.ok = false;
+        return ref;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    ref.width = cinfo.output_width;
+    ref.height = cinfo.output_height;
+    ref.components = cinfo.output_components;
+    ref.samples.resize(size_t(ref.width) * ref.height * ref.components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row =
+            ref.samples.data() + size_t(cinfo.output_scanline) * ref.width * ref.components;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    ref.ok = true;
+    return ref;
+}
+
+// The layout the decoder promises, built from libjpeg's samples.
+std::vector<uint8_t> ExpectedPixels(const Reference& ref) {
+    if (ref.components == 1) return ref.samples;
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < ref.samples.size(); i += 3) {
+        pixels.push_back(ref.samples[i + 2]);  // blue, green, red, then a top byte of 0
+        pixels.push_back(ref.samples[i + 1]);
+        pixels.push_back(ref.samples[i + 0]);
+        pixels.push_back(0);
+    }
+    return pixels;
+}
+
+HRESULT Decode(DecodedImage* image, const std::vector<uint8_t>& file) {
+    return DecodeJpeg(image, file.data(), uint32_t(file.size()));
+}
+
+// Decodes file and checks the outcome against libjpeg's own: the same success and exact bytes.
+void ExpectSameAsLibjpeg(const std::vector<uint8_t>& file) {
+    const Reference ref = DecodeWithLibjpeg(file);
+    DecodedImage image;
+    const HRESULT hr = Decode(&image, file);
+    ASSERT_EQ(ref.ok ? S_OK : E_FAIL, hr);
+    if (!ref.ok) return;
+    ASSERT_TRUE(ref.components == 1 || ref.components == 3);
+    EXPECT_EQ(ref.components == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8, image.format);
+    EXPECT_EQ(ref.width * (ref.components == 1 ? 1 : 4), image.pitch);
+    EXPECT_EQ(0, image.rect.left);
+    EXPECT_EQ(0, image.rect.top);
+    EXPECT_EQ(int32_t(ref.width), image.rect.right);
+    EXPECT_EQ(int32_t(ref.height), image.rect.bottom);
+    EXPECT_EQ(1u, image.ownsPixels);
+    EXPECT_EQ(nullptr, image.palette);
+    EXPECT_EQ(nullptr, image.nextLevel);
+    const std::vector<uint8_t> expected = ExpectedPixels(ref);
+    ASSERT_EQ(0, std::memcmp(expected.data(), image.pixels, expected.size()));
+}
+
+}  // namespace
+
+TEST(JpegDecoder, DecodesLikeLibjpegForEveryKindOfStream) {
+    const struct {
+        const char* why;
+        EncodeOptions options;
+    } cases[] = {
+        {"baseline grey", {.components = 1}},
+        {"baseline colour", {}},
+        {"one pixel", {.width = 1, .height = 1}},
+        {"progressive colour", {.progressive = true}},
+        {"progressive grey", {.components = 1, .progressive = true}},
+        {"restart marker every MCU", {.restartInterval = 1}},
+        {"wide and flat", {.width = 300, .height = 2, .quality = 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto file = Encode(c.options);
+        ASSERT_TRUE(DecodeWithLibjpeg(file).ok);
+        ExpectSameAsLibjpeg(file);
+    }
+}
+
+TEST(JpegDecoder, GreyIsL8WithoutRowPadding) {
+    const auto file = Encode({.width = 7, .height = 3, .components = 1});
+    DecodedImage image;
+    ASSERT_EQ(S_OK, Decode(&image, file));
+    EXPECT_EQ(D3DFMT_L8, image.format);
+    EXPECT_EQ(7u, image.pitch);
+}
+
+TEST(JpegDecoder, ColourPixelsHaveATopByteOfZero) {
+    const auto file = Encode({});
+    DecodedImage image;
+    ASSERT_EQ(S_OK, Decode(&image, file));
+    ASSERT_EQ(D3DFMT_X8R8G8B8, image.format);
+    for (int32_t i = 0; i < image.rect.right * image.rect.bottom; ++i) {
+        ASSERT_EQ(0, image.pixels[4 * i + 3]) << "pixel " << i;
+    }
+}
+
+TEST(JpegDecoder, RefusesCmykAndDataThatIsNotJpeg) {
+    const auto cmyk = Encode({.components = 4});
+    ASSERT_TRUE(DecodeWithLibjpeg(cmyk).ok);  // libjpeg reads it; the decoder does not
+    const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
+    const std::vector<uint8_t> soiOnly = {0xFF, 0xD8};
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const struct {
+        const char* why;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"four output components", cmyk},
+        {"no start-of-image marker", text},
+        {"a start-of-image marker and nothing else", soiOnly},
+        {"a PNG signature", png},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        DecodedImage image;
+        EXPECT_EQ(E_FAIL, Decode(&image, c.file));
+    }
+    DecodedImage chained;
+    EXPECT_EQ(IMGERR_INVALIDDATA,
+              DecodeImage(&chained, cmyk.data(), uint32_t(cmyk.size()), nullptr));
+}
+
+TEST(JpegDecoder, ReadsPastTheEndEndTheStreamInsteadOfLooping) {
+    // Served again from its first byte, this block parses for ever: the application segment's
+    // eight data bytes swallow the next copy and the start-of-image marker of the one after,
+    // which leaves the stream at another application segment, and so on.
+    const std::vector<uint8_t> loops = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x0A};
+    // A segment length that runs far past the block: the skip must stop at its end.
+    const std::vector<uint8_t> longSegment = {0xFF, 0xD8, 0xFF, 0xE1, 0x7F, 0xFF, 'E', 'x'};
+    for (const auto* file : {&loops, &longSegment}) {
+        DecodedImage image;
+        EXPECT_EQ(E_FAIL, Decode(&image, *file));
+    }
+}
+
+TEST(JpegDecoder, EveryTruncationEndsLikeLibjpegsOwnDecode) {
+    for (const EncodeOptions options :
+         {EncodeOptions{.width = 12, .height = 9},
+          EncodeOptions{.width = 12, .height = 9, .progressive = true},
+          EncodeOptions{.width = 12, .height = 9, .restartInterval = 1}}) {
+        const auto file = Encode(options);
+        for (size_t length = 1; length < file.size(); ++length) {
+            SCOPED_TRACE(length);
+            ExpectSameAsLibjpeg(std::vector<uint8_t>(file.begin(), file.begin() + length));
+        }
+    }
+}
+
+TEST(JpegDecoder, CorruptBytesEndLikeLibjpegsOwnDecode) {
+    const auto file = Encode({.width = 24, .height = 16});
+    for (size_t at = 2; at < file.size(); at += 3) {
+        for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(file[at] ^ 0x5A)}) {
+            SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(value));
+            auto corrupt = file;
+            corrupt[at] = value;
+            ExpectSameAsLibjpeg(corrupt);
+        }
+    }
+}
+
+TEST(JpegDecoder, PixelAllocationFailureIsOutOfMemory) {
+    const auto file = Encode({});
+    const uint64_t failures = testing_alloc::SweepAllocationFailures(
+        [&] {
+            DecodedImage image;
+            return Decode(&image, file);
+        },
+        [](HRESULT hr, uint64_t failedAt) {
+            EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << failedAt;
+        });
+    EXPECT_EQ(1u, failures);  // the pixel buffer; libjpeg's own memory is not ours
+}
