@@ -1,0 +1,129 @@
+// pixel/CodecRows.h
+// What the fixed-format codecs share: row and threshold addressing, the decoding reciprocals by
+// bit pattern, little-endian units, and the encoders' quantisation q(c, s) = c * s + t truncated.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "pixel/PixelCodec.h"
+
+// The single-precision values nearest 1 / (2^n - 1); a full field times its reciprocal is 1.0.
+constexpr float RECIP_255 = std::bit_cast<float>(0x3B808081u);
+constexpr float RECIP_63 = std::bit_cast<float>(0x3C820821u);
+constexpr float RECIP_31 = std::bit_cast<float>(0x3D042108u);
+constexpr float RECIP_15 = std::bit_cast<float>(0x3D888889u);
+constexpr float RECIP_7 = std::bit_cast<float>(0x3E124925u);
+constexpr float RECIP_3 = std::bit_cast<float>(0x3EAAAAABu);
+
+// The reciprocal of an unsigned field of the given width (1 to 8 bits; a one-bit field is 0 or 1).
+constexpr float UnsignedFieldReciprocal(uint32_t bits) {
+    switch (bits) {
+        case 1:
+            return 1.0f;
+        case 2:
+            return RECIP_3;
+        case 3:
+            return RECIP_7;
+        case 4:
+            return RECIP_15;
+        case 5:
+            return RECIP_31;
+        case 6:
+            return RECIP_63;
+        default:
+            return RECIP_255;
+    }
+}
+
+// Row y of slice z of a pixel-addressable codec, counted from its (rebased) box.
+inline uint8_t* RowAddress(const PixelCodec& codec, uint32_t y, uint32_t z) {
+    return codec.pixels + size_t(y) * codec.rowPitch + size_t(z) * codec.slicePitch;
+}
+
+// The eight thresholds of row y of slice z: pixel x uses entry x & 3, which the repeated row
+// turns into column (x + z) & 3 of the dither matrix.
+inline const float* ThresholdRow(const PixelCodec& codec, uint32_t y, uint32_t z) {
+    return codec.thresholds + (y & 3) * 8 + (z & 3);
+}
+
+// Little-endian units of 1 to 4 bytes.
+template <uint32_t BYTES>
+inline uint32_t LoadUnit(const uint8_t* p) {
+    uint32_t unit = 0;
+    for (uint32_t i = 0; i < BYTES; ++i) unit |= uint32_t(p[i]) << (8 * i);
+    return unit;
+}
+template <uint32_t BYTES>
+inline void StoreUnit(uint8_t* p, uint32_t unit) {
+    for (uint32_t i = 0; i < BYTES; ++i) p[i] = uint8_t(unit >> (8 * i));
+}
+
+// Truncation toward zero. Values outside the 32-bit range (and NaN) give 0x80000000, as the
+// processor's truncating conversion does, instead of undefined behaviour; such inputs are outside
+// every encoder's contract anyway.
+inline int32_t TruncateToInt(float v) {
+    if (!(v > -2147483904.0f && v < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// The encoders' quantisation: the product first, rounded to single precision, then the rounding
+// or dither threshold, rounded again, then truncated toward zero.
+inline int32_t Quantize(float c, float scale, float threshold) {
+    const float scaled = c * scale;
+    const float v = scaled + threshold;
+    return TruncateToInt(v);
+}
+
+// An unsigned field of a packed unit; bits 0 marks a channel the format lacks, which decodes as
+// 1.0 and is not stored.
+struct Field {
+    uint8_t shift;
+    uint8_t bits;
+};
+// A format that differs from its family only as data: unit size and where each channel lies.
+struct PackedLayout {
+    uint32_t bytes;
+    Field r, g, b, a;
+};
+
+inline float DecodeField(uint32_t unit, Field field) {
+    if (field.bits == 0) return 1.0f;
+    const uint32_t value = (unit >> field.shift) & ((1u << field.bits) - 1);
+    return float(value) * UnsignedFieldReciprocal(field.bits);
+}
+
+// Fields are combined without masking: a value outside [0, 1] may spill into its neighbour.
+inline uint32_t EncodeField(float c, Field field, float threshold) {
+    if (field.bits == 0) return 0;
+    const float scale = float((1u << field.bits) - 1);
+    return uint32_t(Quantize(c, scale, threshold)) << field.shift;
+}
+
+// Row y of slice z of a packed format into width ColorF, then the colour key.
+template <const PackedLayout& L>
+void DecodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out) {
+    const uint8_t* p = RowAddress(codec, y, z);
+    for (uint32_t x = 0; x < codec.width; ++x, p += L.bytes) {
+        const uint32_t unit = LoadUnit<L.bytes>(p);
+        out[x] = {DecodeField(unit, L.r), DecodeField(unit, L.g), DecodeField(unit, L.b),
+                  DecodeField(unit, L.a)};
+    }
+    codec.ApplyColorKey(out);
+}
+
+// Row y of slice z of a packed format from width ColorF; one threshold serves every field of a
+// pixel, and channels the format lacks are ignored.
+template <const PackedLayout& L>
+void EncodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    uint8_t* p = RowAddress(codec, y, z);
+    const float* t = ThresholdRow(codec, y, z);
+    for (uint32_t x = 0; x < codec.width; ++x, p += L.bytes) {
+        const float threshold = t[x & 3];
+        const ColorF& c = in[x];
+        const uint32_t unit = EncodeField(c.r, L.r, threshold) | EncodeField(c.g, L.g, threshold) |
+                              EncodeField(c.b, L.b, threshold) | EncodeField(c.a, L.a, threshold);
+        StoreUnit<L.bytes>(p, unit);
+    }
+}
