@@ -29,8 +29,14 @@ public:
     uint32_t furthestBlockRow;
 
 private:
+    // Makes the block row of (row, slice) the cached one, writing back the previous one first;
+    // reads its stored blocks when read is set or when the rows will not all be overwritten.
+    // E_OUTOFMEMORY when the buffers are missing.
     HRESULT LoadBlockRow(uint32_t row, uint32_t slice, bool read);
+    // Compresses a dirty cache into its blocks; nothing when clean or without buffers.
     void WriteBackBlockRow();
+    // The stored block of pixel column `column` in the block row of `row`, slice `slice`.
+    uint8_t* BlockAddress(uint32_t row, uint32_t slice, uint32_t column) const;
 };
 
 class DXT1Codec : public DxtCodec {

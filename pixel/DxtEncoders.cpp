@@ -1,0 +1,410 @@
+// pixel/DxtEncoders.cpp
+// The DXT block encoders: a principal-axis fit of the two colour end points in a weighted
+// colour space with equal bins along the segment, colour-key transparency for DXT1, explicit
+// 4-bit alpha and interpolated alpha. All arithmetic is single precision in the written order.
+#include "pixel/DxtEncoders.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+constexpr float RECIP_255 = std::bit_cast<float>(0x3B808081u);
+
+// Components are ordered blue, green, red, as the bytes of a packed pixel from low to high.
+constexpr float WEIGHTS[3] = {
+    std::bit_cast<float>(0x3DA7EF9Eu),  // blue 0.082
+    std::bit_cast<float>(0x3F1C01A3u),  // green 0.6094
+    std::bit_cast<float>(0x3E9E00D2u),  // red 0.3086
+};
+
+constexpr uint32_t FOUR_COLOR_INDEX[4] = {0, 2, 3, 1};
+constexpr uint32_t THREE_COLOR_INDEX[3] = {0, 2, 1};
+
+constexpr uint32_t TRANSPARENT_INDEX = 3;
+constexpr uint32_t OPAQUE_ALPHA = 128;  // DXT1: alpha at or above this is opaque
+
+// No byte can be >= 255 and <= 0 at once, so no pixel is transparent.
+constexpr uint32_t EMPTY_RANGE_LOW = 0x00FFFFFFu;
+constexpr uint32_t EMPTY_RANGE_HIGH = 0x00000000u;
+
+constexpr float T_MIN_START = 99999.0f;
+constexpr float T_MAX_START = -99999.0f;
+constexpr int POWER_ROUNDS = 9;
+
+using Vec3 = float[3];
+using Mat3 = float[3][3];
+
+uint32_t ChannelByte(uint32_t color, int k) {
+    return (color >> (8 * k)) & 255;
+}
+
+void ToWeighted(uint32_t color, float* out) {
+    for (int k = 0; k < 3; ++k) {
+        const float scaled = float(ChannelByte(color, k)) * WEIGHTS[k];
+        out[k] = scaled * RECIP_255;
+    }
+}
+
+float Dot(const float* a, const float* b) {
+    const float p0 = a[0] * b[0];
+    const float p1 = a[1] * b[1];
+    const float p2 = a[2] * b[2];
+    const float s = p0 + p1;
+    return s + p2;
+}
+
+void Square(Mat3 m) {
+    Mat3 out;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const float p0 = m[i][0] * m[0][j];
+            const float p1 = m[i][1] * m[1][j];
+            const float p2 = m[i][2] * m[2][j];
+            const float s = p0 + p1;
+            out[i][j] = s + p2;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m[i][j] = out[i][j];
+    }
+}
+
+void StoreU16(uint8_t* at, uint32_t v) {
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+}
+
+void StoreU32(uint8_t* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
+void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t indices) {
+    StoreU16(block, color0);
+    StoreU16(block + 2, color1);
+    StoreU32(block + 4, indices);
+}
+
+// Moves end point p along the segment towards q to where channel k equals target. The channel
+// is set to the target exactly, so that a point clipped to a face quantises to that face's byte.
+void MoveToPlane(float* p, const float* q, int k, float target) {
+    const float num = target - p[k];
+    const float den = q[k] - p[k];
+    const float s = num / den;
+    for (int i = 0; i < 3; ++i) {
+        const float d = q[i] - p[i];
+        const float step = s * d;
+        p[i] = p[i] + step;
+    }
+    p[k] = target;
+}
+
+// A byte of an end point: (component / weight) * 255, truncated. The clipped end points lie in
+// the box up to rounding, so the result is 0..255.
+uint32_t QuantizeEndPoint(const float* e) {
+    uint32_t color = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float ratio = e[k] / WEIGHTS[k];
+        const float scaled = ratio * 255.0f;
+        const int32_t q = int32_t(scaled);
+        const uint32_t byte = q < 0 ? 0u : (q > 255 ? 255u : uint32_t(q));
+        color |= byte << (8 * k);
+    }
+    return color;
+}
+
+}  // namespace
+
+uint16_t PackRgb565(uint32_t color) {
+    const uint32_t red = (color >> 16) & 255;
+    const uint32_t green = (color >> 8) & 255;
+    const uint32_t blue = color & 255;
+    return uint16_t(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+}
+
+uint32_t UnpackRgb565(uint16_t value) {
+    const uint32_t r5 = (value >> 11) & 31;
+    const uint32_t g6 = (value >> 5) & 63;
+    const uint32_t b5 = value & 31;
+    const uint32_t red = (r5 << 3) | (r5 >> 2);
+    const uint32_t green = (g6 << 2) | (g6 >> 4);
+    const uint32_t blue = (b5 << 3) | (b5 >> 2);
+    return (red << 16) | (green << 8) | blue;
+}
+
+void EncodeSolidColorBlock(const uint32_t* pixels, uint32_t opaqueMask, uint8_t* block) {
+    uint32_t color = pixels[0];
+    uint32_t indices = 0;
+    if ((opaqueMask & 0xFFFF) != 0xFFFF) {
+        for (int i = 0; i < 16; ++i) {
+            if (opaqueMask & (1u << i)) {
+                color = pixels[i];
+            } else {
+                indices |= TRANSPARENT_INDEX << (2 * i);
+            }
+        }
+    }
+    const uint32_t packed = PackRgb565(color);
+    StoreColorHalf(block, packed, packed, indices);
+}
+
+void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                      uint32_t transparentHigh) {
+    // Opaque pixels: those with some channel outside the transparent range.
+    uint32_t opaqueMask = 0;
+    uint32_t count = 0;
+    for (int i = 0; i < 16; ++i) {
+        bool transparent = true;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t c = ChannelByte(pixels[i], k);
+            if (c < ChannelByte(transparentLow, k) || c > ChannelByte(transparentHigh, k)) {
+                transparent = false;
+            }
+        }
+        if (!transparent) {
+            opaqueMask |= 1u << i;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        StoreColorHalf(block, 0x0000, 0xFFFF, 0xFFFFFFFFu);
+        return;
+    }
+
+    bool allSame = true;
+    for (int i = 1; i < 16; ++i) {
+        if ((pixels[i] & 0x00FFFFFFu) != (pixels[0] & 0x00FFFFFFu)) allSame = false;
+    }
+    if (allSame) {
+        EncodeSolidColorBlock(pixels, opaqueMask, block);
+        return;
+    }
+
+    // The weighted space, centred on the mean of the opaque pixels.
+    float points[16][3];
+    for (int i = 0; i < 16; ++i) ToWeighted(pixels[i], points[i]);
+    Vec3 mean = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 16; ++i) {
+        if (!(opaqueMask & (1u << i))) continue;
+        for (int k = 0; k < 3; ++k) mean[k] = mean[k] + points[i][k];
+    }
+    const float recipCount = 1.0f / float(count);
+    for (int k = 0; k < 3; ++k) mean[k] = mean[k] * recipCount;
+    for (int i = 0; i < 16; ++i) {
+        for (int k = 0; k < 3; ++k) points[i][k] = points[i][k] - mean[k];
+    }
+
+    // Covariance (not divided by the count), then a fixed number of squarings: the powers of C
+    // converge on its principal axis without any data-dependent iteration.
+    Mat3 c = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    for (int i = 0; i < 16; ++i) {
+        if (!(opaqueMask & (1u << i))) continue;
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                const float product = points[i][a] * points[i][b];
+                c[a][b] = c[a][b] + product;
+            }
+        }
+    }
+    for (int round = 0; round < POWER_ROUNDS; ++round) {
+        Square(c);
+        Square(c);
+        const float partial = c[0][0] + c[1][1];
+        const float trace = partial + c[2][2];
+        if (trace == 0.0f) {
+            EncodeSolidColorBlock(pixels, opaqueMask, block);
+            return;
+        }
+        const float scale = 3.0f / trace;
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) c[a][b] = c[a][b] * scale;
+        }
+    }
+
+    int j = 0;
+    if (c[1][1] > c[j][j]) j = 1;
+    if (c[2][2] > c[j][j]) j = 2;
+    const float root = std::sqrt(c[j][j]);
+    Vec3 axis;
+    for (int k = 0; k < 3; ++k) axis[k] = c[k][j] / root;
+    const float len2 = Dot(axis, axis);
+    if (len2 == 0.0f) {
+        EncodeSolidColorBlock(pixels, opaqueMask, block);
+        return;
+    }
+
+    float tMin = T_MIN_START;
+    float tMax = T_MAX_START;
+    for (int i = 0; i < 16; ++i) {
+        if (!(opaqueMask & (1u << i))) continue;
+        const float t = Dot(axis, points[i]) / len2;
+        if (t < tMin) tMin = t;
+        if (t > tMax) tMax = t;
+    }
+    Vec3 e0, e1;
+    for (int k = 0; k < 3; ++k) {
+        const float step0 = tMin * axis[k];
+        e0[k] = mean[k] + step0;
+        const float step1 = tMax * axis[k];
+        e1[k] = mean[k] + step1;
+    }
+
+    // Clip the segment to the box, channel by channel: first the face at 0, then, with the moved
+    // points, the face at the weight. Only an end point outside while the other is inside moves.
+    for (int k = 0; k < 3; ++k) {
+        const bool below0 = e0[k] < 0.0f;
+        const bool below1 = e1[k] < 0.0f;
+        if (below0 && !below1) MoveToPlane(e0, e1, k, 0.0f);
+        if (below1 && !below0) MoveToPlane(e1, e0, k, 0.0f);
+        const bool above0 = e0[k] > WEIGHTS[k];
+        const bool above1 = e1[k] > WEIGHTS[k];
+        if (above0 && !above1) MoveToPlane(e0, e1, k, WEIGHTS[k]);
+        if (above1 && !above0) MoveToPlane(e1, e0, k, WEIGHTS[k]);
+    }
+
+    uint32_t color0 = PackRgb565(QuantizeEndPoint(e0));
+    uint32_t color1 = PackRgb565(QuantizeEndPoint(e1));
+    // Four colours need colour0 > colour1, three colours (transparency) colour0 <= colour1.
+    if ((count == 16 && color0 <= color1) || (count < 16 && color0 > color1)) {
+        const uint32_t swap = color0;
+        color0 = color1;
+        color1 = swap;
+    }
+    Vec3 p, q, pq;
+    ToWeighted(UnpackRgb565(uint16_t(color0)), p);
+    ToWeighted(UnpackRgb565(uint16_t(color1)), q);
+    for (int k = 0; k < 3; ++k) pq[k] = q[k] - p[k];
+    const float d2 = Dot(pq, pq);
+    if (d2 == 0.0f && count == 16) {
+        EncodeSolidColorBlock(pixels, opaqueMask, block);
+        return;
+    }
+
+    // Equal bins along p-q: quarters of the segment for four colours, thirds for three.
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t index = TRANSPARENT_INDEX;
+        if (opaqueMask & (1u << i)) {
+            index = 0;
+            if (d2 != 0.0f) {
+                Vec3 x, px;
+                ToWeighted(pixels[i], x);
+                for (int k = 0; k < 3; ++k) px[k] = x[k] - p[k];
+                const float t = Dot(pq, px) / d2;
+                if (count == 16) {
+                    const float bin = std::floor(4.0f * t);
+                    index = FOUR_COLOR_INDEX[bin < 0.0f ? 0 : (bin > 3.0f ? 3 : int(bin))];
+                } else {
+                    const float bin = std::floor(3.0f * t);
+                    index = THREE_COLOR_INDEX[bin < 0.0f ? 0 : (bin > 2.0f ? 2 : int(bin))];
+                }
+            }
+        }
+        indices |= index << (2 * i);
+    }
+    StoreColorHalf(block, color0, color1, indices);
+}
+
+void EncodeOpaqueColorBlock(uint32_t* pixels, uint8_t* block) {
+    EncodeColorBlock(pixels, block, EMPTY_RANGE_LOW, EMPTY_RANGE_HIGH);
+}
+
+void EncodeDxt1Block(uint32_t* pixels, uint8_t* block) {
+    bool allOpaque = true;
+    for (int i = 0; i < 16; ++i) {
+        if ((pixels[i] >> 24) < OPAQUE_ALPHA) allOpaque = false;
+    }
+    if (allOpaque) {
+        EncodeOpaqueColorBlock(pixels, block);
+        return;
+    }
+    // The key: the smallest colour no opaque pixel has. There are at most 15 opaque pixels, so
+    // it is found among the first 16 values.
+    uint32_t key = 0;
+    for (;;) {
+        bool taken = false;
+        for (int i = 0; i < 16; ++i) {
+            if ((pixels[i] >> 24) >= OPAQUE_ALPHA && (pixels[i] & 0x00FFFFFFu) == key) {
+                taken = true;
+            }
+        }
+        if (!taken) break;
+        ++key;
+    }
+    for (int i = 0; i < 16; ++i) {
+        if ((pixels[i] >> 24) < OPAQUE_ALPHA) pixels[i] = key;
+    }
+    EncodeColorBlock(pixels, block, key, key);
+}
+
+void EncodeExplicitAlphaBlock(uint32_t* pixels, uint8_t* block) {
+    for (int r = 0; r < 4; ++r) {
+        uint32_t word = 0;
+        for (int c = 0; c < 4; ++c) word |= (pixels[4 * r + c] >> 28) << (4 * c);
+        StoreU16(block + 2 * r, word);
+    }
+    EncodeOpaqueColorBlock(pixels, block + 8);
+}
+
+void EncodeInterpolatedAlphaBlock(uint32_t* pixels, uint8_t* block) {
+    int32_t minAlpha = 255;
+    int32_t maxAlpha = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int32_t a = int32_t(pixels[i] >> 24);
+        if (a < minAlpha) minAlpha = a;
+        if (a > maxAlpha) maxAlpha = a;
+    }
+
+    // With both extremes present, the six-level mode keeps 0 and 255 exact (codes 6 and 7) and
+    // spreads its levels over the alphas between them.
+    bool sixLevels = false;
+    int32_t a0 = maxAlpha;
+    int32_t a1 = minAlpha;
+    if (maxAlpha == 255 && minAlpha == 0) {
+        int32_t lo = 255;
+        int32_t hi = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int32_t a = int32_t(pixels[i] >> 24);
+            if (a != 0 && a < lo) lo = a;
+            if (a != 255 && a > hi) hi = a;
+        }
+        if (lo < hi) {
+            sixLevels = true;
+            a0 = lo;
+            a1 = hi;
+        } else {
+            a0 = 255;
+            a1 = 0;
+        }
+    }
+    block[0] = uint8_t(a0);
+    block[1] = uint8_t(a1);
+
+    uint64_t codes = 0;
+    if (a0 != a1) {
+        const int32_t range = a0 - a1;  // negative in the six-level mode
+        const int32_t half = range >= 0 ? range / 2 : -((1 - range) / 2);  // rounded down
+        const int32_t steps = sixLevels ? 5 : 7;
+        for (int i = 0; i < 16; ++i) {
+            const int32_t a = int32_t(pixels[i] >> 24);
+            uint32_t code;
+            if (sixLevels && a == 0) {
+                code = 6;
+            } else if (sixLevels && a == 255) {
+                code = 7;
+            } else {
+                const int32_t k = ((a0 - a) * steps + half) / range;
+                if (k >= steps) {
+                    code = 1;
+                } else if (k >= 1) {
+                    code = uint32_t(k + 1);
+                } else {
+                    code = 0;
+                }
+            }
+            codes |= uint64_t(code) << (3 * i);
+        }
+    }
+    for (int i = 0; i < 6; ++i) block[2 + i] = uint8_t(codes >> (8 * i));
+    EncodeOpaqueColorBlock(pixels, block + 8);
+}

@@ -1,0 +1,60 @@
+// surface/SurfaceBlitter.cpp
+// SurfaceBlitter::Blit: checks the filter word, makes the two codecs and walks the chain of ten
+// strategies. The strategies live beside it, one file per family (copies and same-size, point
+// and box, linear and triangle).
+#include "surface/SurfaceBlitter.h"
+
+namespace {
+
+using Strategy = HRESULT (SurfaceBlitter::*)();
+
+// Cheapest first: byte copies, one pass through one float row, then the filters.
+constexpr Strategy STRATEGY_CHAIN[] = {
+    &SurfaceBlitter::CopySameFormat,     &SurfaceBlitter::ConvertSameSize,
+    &SurfaceBlitter::CopyUnfiltered,     &SurfaceBlitter::ResamplePoint,
+    &SurfaceBlitter::BoxReduce2D,        &SurfaceBlitter::BoxReduce3D,
+    &SurfaceBlitter::ResampleLinear2D,   &SurfaceBlitter::ResampleLinear3D,
+    &SurfaceBlitter::ResampleTriangle2D, &SurfaceBlitter::ResampleTriangle3D,
+};
+
+bool IsValidFilterWord(uint32_t word) {
+    const uint32_t type = word & FILTER_TYPE_MASK;
+    return type != 0 && type <= FILTER_BOX && (word & FILTER_RESERVED_MASK) == 0;
+}
+
+}  // namespace
+
+SurfaceBlitter::~SurfaceBlitter() {
+    destination.reset();
+    source.reset();
+}
+
+// Needs both regions to describe memory that holds their boxes; the destination stays locked
+// until this returns, because buffering codecs write their last rows when they are deleted.
+HRESULT SurfaceBlitter::Blit(PixelRegion* destinationRegion, const PixelRegion* sourceRegion,
+                             uint32_t filterWord) {
+    destination.reset();
+    source.reset();
+    filter = filterWord;
+    if (!destinationRegion || !sourceRegion) return D3DERR_INVALIDCALL;
+    if (!IsValidFilterWord(filterWord)) return D3DERR_INVALIDCALL;
+
+    destinationRegion->dither = filterWord & FILTER_DITHER;
+
+    HRESULT result = E_FAIL;
+    destination.reset(CreatePixelCodec(*destinationRegion));
+    if (destination) source.reset(CreatePixelCodec(*sourceRegion));
+    if (destination && source && destination->codecClass == source->codecClass) {
+        for (Strategy strategy : STRATEGY_CHAIN) {
+            // A declining or failing strategy only moves the chain on; its code is not passed on.
+            if ((this->*strategy)() == S_OK) {
+                result = S_OK;
+                break;
+            }
+        }
+    }
+
+    destination.reset();
+    source.reset();
+    return result;
+}
