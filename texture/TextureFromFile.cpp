@@ -1,7 +1,163 @@
 // texture/TextureFromFile.cpp
-// Placeholder until texture creation lands: the demonstration then draws its pieces untextured.
+// TextureFromMemoryEx, the core that decodes an image, negotiates and creates the texture, loads
+// the file's levels and fills the rest; and the memory, file and resource forms around it.
 #include "texture/TextureFromFile.h"
 
-HRESULT TextureFromFileA(IDirect3DDevice8*, LPCSTR, IDirect3DTexture8**) {
-    return E_NOTIMPL;
+#include "gfx/Ref.h"
+#include "pixel/Negotiation.h"
+#include "surface/MipLevels.h"
+#include "texture/MappedFile.h"
+#include "texture/ResourceBlob.h"
+#include "texture/TextureLoading.h"
+
+// Every object made here is held in a Ref and released on every path; only the finished
+// texture leaves, through *texture, on success. info and palette are written as soon as the
+// image is decoded.
+HRESULT TextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
+                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                            ImageInfo* info, PALETTEENTRY* palette, IDirect3DTexture8** texture) {
+    DecodedImage image;
+    if (!device || !data || !texture || size == 0) return D3DERR_INVALIDCALL;
+    HRESULT hr = DecodeImage(&image, data, size, info);
+    if (FAILED(hr)) return hr;
+
+    const UINT levelsInFile = CountLevels(image);
+    if (width == 0 || width == USE_DEFAULT) width = UINT(image.rect.right);
+    if (height == 0 || height == USE_DEFAULT) height = UINT(image.rect.bottom);
+
+    TextureLoadPlan plan;
+    PlanTextureLoad(image, format, filter, mipFilter, colorKey, palette, &plan);
+    format = plan.format;
+
+    hr = NegotiateTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
+    if (FAILED(hr)) return hr;
+
+    Ref<IDirect3DTexture8> built;
+    hr = device->CreateTexture(width, height, mipLevels, usage, format, pool, built.Out());
+    if (FAILED(hr)) return hr;
+    if (!built) return E_FAIL;
+    // Default-pool textures cannot be locked: they are filled through a system-memory copy.
+    Ref<IDirect3DTexture8> staging;
+    if (pool == D3DPOOL_DEFAULT) {
+        hr = device->CreateTexture(width, height, mipLevels, 0, format, D3DPOOL_SYSTEMMEM,
+                                   staging.Out());
+        if (FAILED(hr)) return hr;
+        if (!staging) return E_FAIL;
+    }
+    IDirect3DTexture8* target = staging ? staging.Get() : built.Get();
+
+    const auto getSurface = [target](UINT level, Ref<IDirect3DSurface8>* surface) {
+        return target->GetSurfaceLevel(level, surface->Out());
+    };
+    hr = LoadFaceLevels(getSurface, image, levelsInFile, mipLevels, palette, plan);
+    if (FAILED(hr)) return hr;
+    if (plan.generate && levelsInFile < mipLevels) {
+        hr = GenerateMipLevels(target, plan.palette, levelsInFile - 1, plan.mipFilter);
+        if (FAILED(hr)) return hr;
+    }
+
+    if (staging) {
+        hr = device->UpdateTexture(staging.Get(), built.Get());
+        if (FAILED(hr)) return hr;
+    }
+    *texture = built.Detach();
+    return S_OK;
+}
+
+HRESULT TextureFromMemory(IDirect3DDevice8* device, const void* data, UINT size,
+                          IDirect3DTexture8** texture) {
+    return TextureFromMemoryEx(device, data, size, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0,
+                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
+                               nullptr, nullptr, texture);
+}
+
+namespace {
+
+// The file forms keep the mapping open while the core runs: the decoded image may point into it.
+HRESULT TextureFromNamedFile(IDirect3DDevice8* device, const void* file, bool wide, UINT width,
+                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                             ImageInfo* info, PALETTEENTRY* palette, IDirect3DTexture8** texture) {
+    MappedFile source;
+    const HRESULT hr = source.Open(file, wide);
+    if (FAILED(hr)) return hr;
+    return TextureFromMemoryEx(device, source.data, source.size, width, height, mipLevels, usage,
+                               format, pool, filter, mipFilter, colorKey, info, palette, texture);
+}
+
+HRESULT TextureFromNamedResource(IDirect3DDevice8* device, HMODULE module, const void* resource,
+                                 bool wide, UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                 D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                 D3DCOLOR colorKey, ImageInfo* info, PALETTEENTRY* palette,
+                                 IDirect3DTexture8** texture) {
+    ResourceBlob source;
+    const HRESULT hr = source.Open(module, resource, wide);
+    if (FAILED(hr)) return hr;
+    return TextureFromMemoryEx(device, source.data, source.size, width, height, mipLevels, usage,
+                               format, pool, filter, mipFilter, colorKey, info, palette, texture);
+}
+
+}  // namespace
+
+HRESULT TextureFromFileExA(IDirect3DDevice8* device, LPCSTR file, UINT width, UINT height,
+                           UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                           DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
+                           PALETTEENTRY* palette, IDirect3DTexture8** texture) {
+    return TextureFromNamedFile(device, file, false, width, height, mipLevels, usage, format, pool,
+                                filter, mipFilter, colorKey, info, palette, texture);
+}
+
+HRESULT TextureFromFileExW(IDirect3DDevice8* device, LPCWSTR file, UINT width, UINT height,
+                           UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                           DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
+                           PALETTEENTRY* palette, IDirect3DTexture8** texture) {
+    return TextureFromNamedFile(device, file, true, width, height, mipLevels, usage, format, pool,
+                                filter, mipFilter, colorKey, info, palette, texture);
+}
+
+HRESULT TextureFromFileA(IDirect3DDevice8* device, LPCSTR file, IDirect3DTexture8** texture) {
+    return TextureFromFileExA(device, file, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0,
+                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr,
+                              nullptr, texture);
+}
+
+HRESULT TextureFromFileW(IDirect3DDevice8* device, LPCWSTR file, IDirect3DTexture8** texture) {
+    return TextureFromFileExW(device, file, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0,
+                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr,
+                              nullptr, texture);
+}
+
+HRESULT TextureFromResourceExA(IDirect3DDevice8* device, HMODULE module, LPCSTR resource,
+                               UINT width, UINT height, UINT mipLevels, DWORD usage,
+                               D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                               D3DCOLOR colorKey, ImageInfo* info, PALETTEENTRY* palette,
+                               IDirect3DTexture8** texture) {
+    return TextureFromNamedResource(device, module, resource, false, width, height, mipLevels,
+                                    usage, format, pool, filter, mipFilter, colorKey, info, palette,
+                                    texture);
+}
+
+HRESULT TextureFromResourceExW(IDirect3DDevice8* device, HMODULE module, LPCWSTR resource,
+                               UINT width, UINT height, UINT mipLevels, DWORD usage,
+                               D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                               D3DCOLOR colorKey, ImageInfo* info, PALETTEENTRY* palette,
+                               IDirect3DTexture8** texture) {
+    return TextureFromNamedResource(device, module, resource, true, width, height, mipLevels, usage,
+                                    format, pool, filter, mipFilter, colorKey, info, palette,
+                                    texture);
+}
+
+HRESULT TextureFromResourceA(IDirect3DDevice8* device, HMODULE module, LPCSTR resource,
+                             IDirect3DTexture8** texture) {
+    return TextureFromResourceExA(device, module, resource, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT,
+                                  0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
+                                  nullptr, nullptr, texture);
+}
+
+HRESULT TextureFromResourceW(IDirect3DDevice8* device, HMODULE module, LPCWSTR resource,
+                             IDirect3DTexture8** texture) {
+    return TextureFromResourceExW(device, module, resource, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT,
+                                  0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
+                                  nullptr, nullptr, texture);
 }

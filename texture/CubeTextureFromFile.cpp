@@ -1,0 +1,132 @@
+// texture/CubeTextureFromFile.cpp
+// CubeTextureFromMemoryEx: a six-face decoded image into a cube texture, face by face, with
+// filtering clamped at every face edge; and the memory and file forms around it.
+#include "texture/CubeTextureFromFile.h"
+
+#include "gfx/Ref.h"
+#include "pixel/Negotiation.h"
+#include "surface/MipLevels.h"
+#include "texture/MappedFile.h"
+#include "texture/TextureLoading.h"
+
+namespace {
+
+constexpr UINT CUBE_FACES = 6;
+constexpr DWORD FILTER_CLAMP_ALL = FILTER_CLAMP_U | FILTER_CLAMP_V | FILTER_CLAMP_W;
+
+}  // namespace
+
+// As texture creation, with six faces: an image that is not a six-face cube map ends the call
+// with E_FAIL once decoded (info is filled by then), before anything is created.
+HRESULT CubeTextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT edge,
+                                UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
+                                PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
+    DecodedImage image;
+    if (!device || !data || !cubeTexture || size == 0) return D3DERR_INVALIDCALL;
+    HRESULT hr = DecodeImage(&image, data, size, info);
+    if (FAILED(hr)) return hr;
+    if (CountFaces(image) != CUBE_FACES) return E_FAIL;
+
+    const UINT levelsInFile = CountLevels(image);
+    if (edge == 0 || edge == USE_DEFAULT) {
+        edge = UINT(image.rect.right > image.rect.bottom ? image.rect.right : image.rect.bottom);
+    }
+
+    TextureLoadPlan plan;
+    PlanTextureLoad(image, format, filter, mipFilter, colorKey, palette, &plan);
+    // No filtering wraps around a face's edges; generate was decided on the filter types, which
+    // the clamp flags leave alone.
+    plan.filter |= FILTER_CLAMP_ALL;
+    plan.mipFilter |= FILTER_CLAMP_ALL;
+    format = plan.format;
+
+    hr = NegotiateCubeTextureRequirements(device, &edge, &mipLevels, usage, &format, pool);
+    if (FAILED(hr)) return hr;
+
+    Ref<IDirect3DCubeTexture8> built;
+    hr = device->CreateCubeTexture(edge, mipLevels, usage, format, pool, built.Out());
+    if (FAILED(hr)) return hr;
+    if (!built) return E_FAIL;
+    Ref<IDirect3DCubeTexture8> staging;
+    if (pool == D3DPOOL_DEFAULT) {
+        hr =
+            device->CreateCubeTexture(edge, mipLevels, 0, format, D3DPOOL_SYSTEMMEM, staging.Out());
+        if (FAILED(hr)) return hr;
+        if (!staging) return E_FAIL;
+    }
+    IDirect3DCubeTexture8* target = staging ? staging.Get() : built.Get();
+
+    const DecodedImage* face = &image;
+    for (UINT faceIndex = 0; faceIndex < CUBE_FACES; ++faceIndex, face = face->nextFace) {
+        const auto getSurface = [target, faceIndex](UINT level, Ref<IDirect3DSurface8>* surface) {
+            return target->GetCubeMapSurface(D3DCUBEMAP_FACES(faceIndex), level, surface->Out());
+        };
+        hr = LoadFaceLevels(getSurface, *face, levelsInFile, mipLevels, palette, plan);
+        if (FAILED(hr)) return hr;
+    }
+    if (plan.generate && levelsInFile < mipLevels) {
+        hr = GenerateCubeMipLevels(target, plan.palette, levelsInFile - 1, plan.mipFilter);
+        if (FAILED(hr)) return hr;
+    }
+
+    if (staging) {
+        hr = device->UpdateTexture(staging.Get(), built.Get());
+        if (FAILED(hr)) return hr;
+    }
+    *cubeTexture = built.Detach();
+    return S_OK;
+}
+
+HRESULT CubeTextureFromMemory(IDirect3DDevice8* device, const void* data, UINT size,
+                              IDirect3DCubeTexture8** cubeTexture) {
+    return CubeTextureFromMemoryEx(device, data, size, USE_DEFAULT, USE_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                   D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr,
+                                   cubeTexture);
+}
+
+namespace {
+
+// The mapping stays open while the core runs: the decoded faces point into it.
+HRESULT CubeTextureFromNamedFile(IDirect3DDevice8* device, const void* file, bool wide, UINT edge,
+                                 UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                 DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
+                                 PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
+    MappedFile source;
+    const HRESULT hr = source.Open(file, wide);
+    if (FAILED(hr)) return hr;
+    return CubeTextureFromMemoryEx(device, source.data, source.size, edge, mipLevels, usage, format,
+                                   pool, filter, mipFilter, colorKey, info, palette, cubeTexture);
+}
+
+}  // namespace
+
+HRESULT CubeTextureFromFileExA(IDirect3DDevice8* device, LPCSTR file, UINT edge, UINT mipLevels,
+                               DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                               DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
+                               PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
+    return CubeTextureFromNamedFile(device, file, false, edge, mipLevels, usage, format, pool,
+                                    filter, mipFilter, colorKey, info, palette, cubeTexture);
+}
+
+HRESULT CubeTextureFromFileExW(IDirect3DDevice8* device, LPCWSTR file, UINT edge, UINT mipLevels,
+                               DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                               DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
+                               PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
+    return CubeTextureFromNamedFile(device, file, true, edge, mipLevels, usage, format, pool,
+                                    filter, mipFilter, colorKey, info, palette, cubeTexture);
+}
+
+HRESULT CubeTextureFromFileA(IDirect3DDevice8* device, LPCSTR file,
+                             IDirect3DCubeTexture8** cubeTexture) {
+    return CubeTextureFromFileExA(device, file, USE_DEFAULT, USE_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                  D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr,
+                                  cubeTexture);
+}
+
+HRESULT CubeTextureFromFileW(IDirect3DDevice8* device, LPCWSTR file,
+                             IDirect3DCubeTexture8** cubeTexture) {
+    return CubeTextureFromFileExW(device, file, USE_DEFAULT, USE_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                  D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr,
+                                  cubeTexture);
+}

@@ -1,0 +1,68 @@
+// texture/TextureLoading.h
+// What texture and cube texture creation share: the choices made from the decoded image (format,
+// filters, generate, the working palette) and the loading of one face's levels from its nodes.
+#pragma once
+
+#include "codecs/image/DecodedImage.h"
+#include "gfx/D3D8.h"
+#include "gfx/Ref.h"
+#include "pixel/PixelRegion.h"
+#include "surface/SurfaceLoad.h"
+
+constexpr uint32_t PALETTE_ENTRIES = 256;
+
+struct TextureLoadPlan {
+    D3DFORMAT format;
+    DWORD filter;
+    DWORD mipFilter;
+    D3DCOLOR colorKey;  // 0 once the key has been applied through the palette
+    bool generate;      // lower levels by mip generation rather than resampled from the image
+    PALETTEENTRY palette[PALETTE_ENTRIES];  // the working table, colour-key entries zeroed
+};
+
+// Fills plan from the decoded image and the caller's format, filters and key, and copies the
+// working table into paletteOut when it is not null. Never fails.
+void PlanTextureLoad(const DecodedImage& image, D3DFORMAT format, DWORD filter, DWORD mipFilter,
+                     D3DCOLOR colorKey, PALETTEENTRY* paletteOut, TextureLoadPlan* plan);
+
+// 1 + the nodes on the head's nextLevel chain.
+UINT CountLevels(const DecodedImage& head);
+// 1 + the nodes on the head's nextFace chain.
+UINT CountFaces(const DecodedImage& head);
+
+// Loads one node into one level surface.
+HRESULT LoadNodeIntoSurface(IDirect3DSurface8* surface, const PALETTEENTRY* destinationPalette,
+                            const DecodedImage& node, const TextureLoadPlan& plan, DWORD filter);
+
+// Loads the levels of one face: levels below both levelsInFile and mipLevels from the face's own
+// nodes with the plan's filter, then, unless the plan generates, every further level resampled
+// from the last node loaded with the mip filter. getSurface(level, Ref<IDirect3DSurface8>*)
+// fetches a level surface; each is released before the next is fetched.
+template <typename GetSurface>
+HRESULT LoadFaceLevels(GetSurface getSurface, const DecodedImage& face, UINT levelsInFile,
+                       UINT mipLevels, const PALETTEENTRY* destinationPalette,
+                       const TextureLoadPlan& plan) {
+    const DecodedImage* node = &face;
+    const DecodedImage* lastLoaded = node;
+    UINT level = 0;
+    while (level < levelsInFile && level < mipLevels && node) {
+        Ref<IDirect3DSurface8> surface;
+        HRESULT hr = getSurface(level, &surface);
+        if (FAILED(hr)) return hr;
+        hr = LoadNodeIntoSurface(surface.Get(), destinationPalette, *node, plan, plan.filter);
+        if (FAILED(hr)) return hr;
+        lastLoaded = node;
+        ++level;
+        node = node->nextLevel;
+    }
+    if (plan.generate) return S_OK;
+    for (; level < mipLevels; ++level) {
+        Ref<IDirect3DSurface8> surface;
+        HRESULT hr = getSurface(level, &surface);
+        if (FAILED(hr)) return hr;
+        hr = LoadNodeIntoSurface(surface.Get(), destinationPalette, *lastLoaded, plan,
+                                 plan.mipFilter);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
