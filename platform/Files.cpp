@@ -1,0 +1,250 @@
+// platform/Files.cpp
+// File handles, read-only mappings and views on POSIX open, fstat and mmap. Handles are records
+// kept in one list, so a handle that was never handed out or is already closed is refused rather
+// than followed. Errors fold to the Win32 codes the callers look for.
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <new>
+
+#include "platform/Text.h"
+
+namespace {
+
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
+// Views start at multiples of the platform's allocation granularity.
+constexpr uint64_t VIEW_ALIGNMENT = 65536;
+
+enum class HandleKind : uint32_t { File, Mapping };
+
+// What a file or mapping handle points at. A mapping keeps its own descriptor, so it outlives
+// the file handle it was made from, and a view outlives its mapping.
+struct HandleRecord {
+    HandleKind kind;
+    int descriptor;
+    uint64_t bytes;  // the file's size when opened, or the mapping's length
+    HandleRecord* next;
+};
+
+struct ViewRecord {
+    void* address;
+    size_t bytes;
+    ViewRecord* next;
+};
+
+// The open handles and views of the process (one thread).
+HandleRecord* s_handles = nullptr;
+ViewRecord* s_views = nullptr;
+
+HandleRecord* FindHandle(HANDLE handle, HandleKind kind) {
+    for (HandleRecord* h = s_handles; h; h = h->next) {
+        if (h == handle && h->kind == kind) return h;
+    }
+    return nullptr;
+}
+
+DWORD ErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case EMFILE:
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_FILE_INVALID;
+    }
+}
+
+HANDLE Fail(DWORD error) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens an existing regular file for reading; the path is UTF-8 with '\' already turned to '/'.
+HANDLE OpenForReading(const char* path, DWORD access, DWORD disposition) {
+    if (access != GENERIC_READ || disposition != OPEN_EXISTING) {
+        return Fail(ERROR_INVALID_PARAMETER);  // this platform only reads existing files
+    }
+    // Non-blocking, so that a FIFO or device cannot stall the open; regular files ignore it.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return Fail(ErrorFromErrno(errno));
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return Fail(ERROR_ACCESS_DENIED);  // directories and devices do not open as files
+    }
+    HandleRecord* record =
+        new (std::nothrow) HandleRecord{HandleKind::File, fd, uint64_t(info.st_size), s_handles};
+    if (!record) {
+        close(fd);
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    s_handles = record;
+    return record;
+}
+
+// Both separators become '/'. False when the name does not fit a POSIX path.
+bool CopyPath(const char* name, char* path) {
+    for (size_t i = 0;; ++i) {
+        if (i == PATH_MAX) return false;
+        path[i] = name[i] == '\\' ? '/' : name[i];
+        if (name[i] == 0) return true;
+    }
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD,
+                   HANDLE) {
+    if (!name) return Fail(ERROR_INVALID_PARAMETER);
+    char path[PATH_MAX];
+    if (!CopyPath(name, path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    return OpenForReading(path, access, disposition);
+}
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition,
+                   DWORD, HANDLE) {
+    if (!name) return Fail(ERROR_INVALID_PARAMETER);
+    char utf8[PATH_MAX];
+    const int64_t n = Utf16ToUtf8(name, -1, utf8, sizeof utf8, false);
+    // An unpaired surrogate names no file that POSIX can hold.
+    if (n == -1) return Fail(ERROR_INVALID_NAME);
+    if (n < 0) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    char path[PATH_MAX];
+    CopyPath(utf8, path);
+    return OpenForReading(path, access, disposition);
+}
+
+HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWORD sizeHigh,
+                          DWORD sizeLow, LPCSTR) {
+    HandleRecord* source = FindHandle(file, HandleKind::File);
+    if (!source) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (protect != PAGE_READONLY) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const uint64_t requested = uint64_t(sizeHigh) << 32 | sizeLow;
+    const uint64_t bytes = requested ? requested : source->bytes;
+    if (bytes == 0) {
+        SetLastError(ERROR_FILE_INVALID);  // an empty file has nothing to map
+        return nullptr;
+    }
+    if (bytes > source->bytes) {
+        SetLastError(ERROR_ACCESS_DENIED);  // a read-only mapping cannot grow the file
+        return nullptr;
+    }
+    const int fd = fcntl(source->descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    HandleRecord* record =
+        new (std::nothrow) HandleRecord{HandleKind::Mapping, fd, bytes, s_handles};
+    if (!record) {
+        close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    s_handles = record;
+    return record;
+}
+
+void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {
+    HandleRecord* source = FindHandle(mapping, HandleKind::Mapping);
+    if (!source) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (access != FILE_MAP_READ) {
+        SetLastError(ERROR_ACCESS_DENIED);  // the mapping is read-only
+        return nullptr;
+    }
+    const uint64_t offset = uint64_t(offsetHigh) << 32 | offsetLow;
+    if (offset % VIEW_ALIGNMENT != 0) {
+        SetLastError(ERROR_MAPPED_ALIGNMENT);
+        return nullptr;
+    }
+    if (offset >= source->bytes || bytes > source->bytes - offset) {
+        SetLastError(ERROR_ACCESS_DENIED);  // the view would leave the mapping
+        return nullptr;
+    }
+    const size_t length = bytes ? bytes : size_t(source->bytes - offset);
+    ViewRecord* view = new (std::nothrow) ViewRecord{nullptr, length, s_views};
+    if (!view) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* address =
+        mmap(nullptr, length, PROT_READ, MAP_PRIVATE, source->descriptor, off_t(offset));
+    if (address == MAP_FAILED) {
+        delete view;
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    view->address = address;
+    s_views = view;
+    return address;
+}
+
+BOOL UnmapViewOfFile(const void* address) {
+    for (ViewRecord** link = &s_views; *link; link = &(*link)->next) {
+        ViewRecord* view = *link;
+        if (view->address == address) {
+            munmap(view->address, view->bytes);
+            *link = view->next;
+            delete view;
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+    HandleRecord* record = FindHandle(file, HandleKind::File);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    if (sizeHigh) *sizeHigh = DWORD(record->bytes >> 32);
+    // A low word of all ones is also a real size; callers tell it apart by the last error.
+    SetLastError(ERROR_SUCCESS);
+    return DWORD(record->bytes);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    for (HandleRecord** link = &s_handles; *link; link = &(*link)->next) {
+        HandleRecord* record = *link;
+        if (record == handle) {
+            close(record->descriptor);
+            *link = record->next;
+            delete record;
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}

@@ -1,0 +1,33 @@
+// platform/TestHooks.h
+// What tests use to stand in for the person at the keyboard and to look at the window: key
+// presses, the answer to the message box, a request to close, a callback at the end of each
+// message drain, and the pixels and count of presented frames.
+#pragma once
+
+#include "platform/Windows.h"
+
+namespace platform_test {
+
+// A key going down or up, as if typed; GetAsyncKeyState then reports it.
+void InjectKey(int virtualKey, bool down);
+// Clears every key (up, not pressed since the last query).
+void ResetKeys();
+// From now on MessageBoxA returns this without showing anything; 0 shows the box again.
+void SetMessageBoxAnswer(int answer);
+// As if the person closed every open window: each gets WM_CLOSE in its queue.
+void RequestCloseAllWindows();
+// Called each time PeekMessageA finds no message, before it reports none; null removes it.
+using DrainHook = void (*)(void* context);
+void SetDrainHook(DrainHook hook, void* context);
+// PresentToWindow calls that reached a window, since the start of the process.
+uint32_t PresentedFrameCount();
+// The size of the window's client area; false for a window that is gone.
+bool GetClientSize(HWND window, uint32_t* width, uint32_t* height);
+// Copies the client area as 0x00RRGGBB pixels, rows top-down, width x height as GetClientSize
+// gives them. False when the window is gone or the size differs.
+bool ReadClientPixels(HWND window, uint32_t* pixels, uint32_t width, uint32_t height);
+// Destroys every window without a message and forgets queued messages, keys, the quit request
+// and registered classes, so each test starts from a fresh process state.
+void ResetWindowSystem();
+
+}  // namespace platform_test

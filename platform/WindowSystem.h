@@ -1,0 +1,34 @@
+// platform/WindowSystem.h
+// Shared inside platform/: the window records behind HWND, the start of SDL's video, and the one
+// place that turns SDL events into key state and queued messages.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/Files.h"
+#include "platform/Windows.h"
+
+struct WindowRecord {
+    SDL_Window* sdl;
+    WNDPROC procedure;
+    WindowRecord* next;
+};
+
+// Starts SDL's video once; false when there is no display to show windows on.
+bool StartVideo();
+// True when the video driver shows nothing to a person (offscreen or dummy): nobody could answer
+// a question there.
+bool IsHeadlessVideo();
+// The live window behind a handle, or null for a handle never handed out or already destroyed.
+WindowRecord* FindLiveWindow(HWND window);
+WindowRecord* FindWindowBySdlId(uint32_t id);
+WindowRecord* FirstLiveWindow();
+
+// Takes every pending SDL event: keys go to the key state, close requests become WM_CLOSE.
+void PumpPlatformEvents();
+// Queues a message for a window; false when the queue is full.
+bool PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Forgets queued messages and the quit request.
+void ResetMessageQueue();
+// Records a key going down or up, as a keyboard event would.
+void RecordKeyEvent(int virtualKey, bool down);
