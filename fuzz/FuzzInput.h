@@ -26,3 +26,12 @@ private:
     size_t size;
     size_t offset = 0;
 };
+
+// A filter word: a valid type with any flags mostly, USE_DEFAULT sometimes when the caller takes
+// it, and any word at all now and then.
+inline uint32_t FuzzFilterWord(FuzzInput* in, bool allowDefault) {
+    const uint32_t pick = in->Below(16);
+    if (pick == 0) return in->U32();
+    if (pick == 1 && allowDefault) return 0xFFFFFFFFu;
+    return (1 + in->Below(5)) | (in->Below(16) << 16);
+}

@@ -1,38 +1,23 @@
 // fuzz/decode_image.cpp
-// The whole decoder chain on any bytes; a decoded image is also read end to end, so a record that
-// points outside its buffers shows.
-#include <cstring>
+// The whole decoder chain on any bytes; a decoded image is read end to end, so a record that
+// points outside its buffers shows, and its summary must describe its head node.
+#include <cstdlib>
 
 #include "codecs/image/DecodedImage.h"
-
-namespace {
-
-// Touches every byte a node claims to hold: rows of pitch bytes, the palette.
-volatile uint8_t g_sink;
-
-void TouchNode(const DecodedImage* node) {
-    if (node->pixels && node->rect.bottom > 0) {
-        const bool blocks = node->format >= D3DFMT_DXT1 && node->format <= D3DFMT_DXT5 &&
-                            (node->format & 0x00FFFFFFu) == (D3DFMT_DXT1 & 0x00FFFFFFu);
-        const uint32_t rows =
-            blocks ? (uint32_t(node->rect.bottom) + 3) / 4 : uint32_t(node->rect.bottom);
-        const uint8_t* last = node->pixels + size_t(rows - 1) * node->pitch;
-        g_sink = node->pixels[0];
-        g_sink = last[0];
-    }
-    if (node->palette) g_sink = node->palette[1023];
-    for (const DecodedImage* level = node->nextLevel; level; level = level->nextLevel) {
-        TouchNode(level);
-    }
-    if (node->nextFace) TouchNode(node->nextFace);
-}
-
-}  // namespace
+#include "fuzz/FuzzImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > 0xFFFFFFFFu) return 0;
+    if (size > 0xFFFFFFFFu) return 0;
     DecodedImage image;
     ImageInfo info;
-    if (DecodeImage(&image, data, uint32_t(size), &info) == S_OK) TouchNode(&image);
+    const HRESULT hr = DecodeImage(&image, data, uint32_t(size), &info);
+    if (hr == S_OK) {
+        TouchDecodedImage(&image);
+        if (info.width != uint32_t(image.rect.right) ||
+            info.height != uint32_t(image.rect.bottom) || info.format != image.format)
+            std::abort();
+    } else if (hr != IMGERR_INVALIDDATA) {
+        std::abort();
+    }
     return 0;
 }
