@@ -1,12 +1,12 @@
 // texture/CubeTextureFromFile.cpp
 // CubeTextureFromMemoryEx: a six-face decoded image into a cube texture, face by face, with
-// filtering clamped at every face edge; and the memory and file forms around it.
+// filtering clamped at every face edge, and its short memory form. The file forms are in
+// TextureFromSources.cpp.
 #include "texture/CubeTextureFromFile.h"
 
 #include "gfx/Ref.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
-#include "texture/MappedFile.h"
 #include "texture/TextureLoading.h"
 
 namespace {
@@ -83,50 +83,4 @@ HRESULT CubeTextureFromMemory(IDirect3DDevice8* device, const void* data, UINT s
     return CubeTextureFromMemoryEx(device, data, size, USE_DEFAULT, USE_DEFAULT, 0, D3DFMT_UNKNOWN,
                                    D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr,
                                    cubeTexture);
-}
-
-namespace {
-
-// The mapping stays open while the core runs: the decoded faces point into it.
-HRESULT CubeTextureFromNamedFile(IDirect3DDevice8* device, const void* file, bool wide, UINT edge,
-                                 UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                 DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
-                                 PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
-    MappedFile source;
-    const HRESULT hr = source.Open(file, wide);
-    if (FAILED(hr)) return hr;
-    return CubeTextureFromMemoryEx(device, source.data, source.size, edge, mipLevels, usage, format,
-                                   pool, filter, mipFilter, colorKey, info, palette, cubeTexture);
-}
-
-}  // namespace
-
-HRESULT CubeTextureFromFileExA(IDirect3DDevice8* device, LPCSTR file, UINT edge, UINT mipLevels,
-                               DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                               DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
-                               PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
-    return CubeTextureFromNamedFile(device, file, false, edge, mipLevels, usage, format, pool,
-                                    filter, mipFilter, colorKey, info, palette, cubeTexture);
-}
-
-HRESULT CubeTextureFromFileExW(IDirect3DDevice8* device, LPCWSTR file, UINT edge, UINT mipLevels,
-                               DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                               DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
-                               PALETTEENTRY* palette, IDirect3DCubeTexture8** cubeTexture) {
-    return CubeTextureFromNamedFile(device, file, true, edge, mipLevels, usage, format, pool,
-                                    filter, mipFilter, colorKey, info, palette, cubeTexture);
-}
-
-HRESULT CubeTextureFromFileA(IDirect3DDevice8* device, LPCSTR file,
-                             IDirect3DCubeTexture8** cubeTexture) {
-    return CubeTextureFromFileExA(device, file, USE_DEFAULT, USE_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                  D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr,
-                                  cubeTexture);
-}
-
-HRESULT CubeTextureFromFileW(IDirect3DDevice8* device, LPCWSTR file,
-                             IDirect3DCubeTexture8** cubeTexture) {
-    return CubeTextureFromFileExW(device, file, USE_DEFAULT, USE_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                  D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr,
-                                  cubeTexture);
 }

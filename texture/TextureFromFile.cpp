@@ -1,13 +1,12 @@
 // texture/TextureFromFile.cpp
 // TextureFromMemoryEx, the core that decodes an image, negotiates and creates the texture, loads
-// the file's levels and fills the rest; and the memory, file and resource forms around it.
+// the file's levels and fills the rest, and its short memory form. The file and resource forms
+// are in TextureFromSources.cpp.
 #include "texture/TextureFromFile.h"
 
 #include "gfx/Ref.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
-#include "texture/MappedFile.h"
-#include "texture/ResourceBlob.h"
 #include "texture/TextureLoading.h"
 
 // Every object made here is held in a Ref and released on every path; only the finished
@@ -70,94 +69,4 @@ HRESULT TextureFromMemory(IDirect3DDevice8* device, const void* data, UINT size,
     return TextureFromMemoryEx(device, data, size, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0,
                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
                                nullptr, nullptr, texture);
-}
-
-namespace {
-
-// The file forms keep the mapping open while the core runs: the decoded image may point into it.
-HRESULT TextureFromNamedFile(IDirect3DDevice8* device, const void* file, bool wide, UINT width,
-                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                             ImageInfo* info, PALETTEENTRY* palette, IDirect3DTexture8** texture) {
-    MappedFile source;
-    const HRESULT hr = source.Open(file, wide);
-    if (FAILED(hr)) return hr;
-    return TextureFromMemoryEx(device, source.data, source.size, width, height, mipLevels, usage,
-                               format, pool, filter, mipFilter, colorKey, info, palette, texture);
-}
-
-HRESULT TextureFromNamedResource(IDirect3DDevice8* device, HMODULE module, const void* resource,
-                                 bool wide, UINT width, UINT height, UINT mipLevels, DWORD usage,
-                                 D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                                 D3DCOLOR colorKey, ImageInfo* info, PALETTEENTRY* palette,
-                                 IDirect3DTexture8** texture) {
-    ResourceBlob source;
-    const HRESULT hr = source.Open(module, resource, wide);
-    if (FAILED(hr)) return hr;
-    return TextureFromMemoryEx(device, source.data, source.size, width, height, mipLevels, usage,
-                               format, pool, filter, mipFilter, colorKey, info, palette, texture);
-}
-
-}  // namespace
-
-HRESULT TextureFromFileExA(IDirect3DDevice8* device, LPCSTR file, UINT width, UINT height,
-                           UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                           DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
-                           PALETTEENTRY* palette, IDirect3DTexture8** texture) {
-    return TextureFromNamedFile(device, file, false, width, height, mipLevels, usage, format, pool,
-                                filter, mipFilter, colorKey, info, palette, texture);
-}
-
-HRESULT TextureFromFileExW(IDirect3DDevice8* device, LPCWSTR file, UINT width, UINT height,
-                           UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                           DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
-                           PALETTEENTRY* palette, IDirect3DTexture8** texture) {
-    return TextureFromNamedFile(device, file, true, width, height, mipLevels, usage, format, pool,
-                                filter, mipFilter, colorKey, info, palette, texture);
-}
-
-HRESULT TextureFromFileA(IDirect3DDevice8* device, LPCSTR file, IDirect3DTexture8** texture) {
-    return TextureFromFileExA(device, file, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0,
-                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr,
-                              nullptr, texture);
-}
-
-HRESULT TextureFromFileW(IDirect3DDevice8* device, LPCWSTR file, IDirect3DTexture8** texture) {
-    return TextureFromFileExW(device, file, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0,
-                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, nullptr,
-                              nullptr, texture);
-}
-
-HRESULT TextureFromResourceExA(IDirect3DDevice8* device, HMODULE module, LPCSTR resource,
-                               UINT width, UINT height, UINT mipLevels, DWORD usage,
-                               D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                               D3DCOLOR colorKey, ImageInfo* info, PALETTEENTRY* palette,
-                               IDirect3DTexture8** texture) {
-    return TextureFromNamedResource(device, module, resource, false, width, height, mipLevels,
-                                    usage, format, pool, filter, mipFilter, colorKey, info, palette,
-                                    texture);
-}
-
-HRESULT TextureFromResourceExW(IDirect3DDevice8* device, HMODULE module, LPCWSTR resource,
-                               UINT width, UINT height, UINT mipLevels, DWORD usage,
-                               D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                               D3DCOLOR colorKey, ImageInfo* info, PALETTEENTRY* palette,
-                               IDirect3DTexture8** texture) {
-    return TextureFromNamedResource(device, module, resource, true, width, height, mipLevels, usage,
-                                    format, pool, filter, mipFilter, colorKey, info, palette,
-                                    texture);
-}
-
-HRESULT TextureFromResourceA(IDirect3DDevice8* device, HMODULE module, LPCSTR resource,
-                             IDirect3DTexture8** texture) {
-    return TextureFromResourceExA(device, module, resource, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT,
-                                  0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
-                                  nullptr, nullptr, texture);
-}
-
-HRESULT TextureFromResourceW(IDirect3DDevice8* device, HMODULE module, LPCWSTR resource,
-                             IDirect3DTexture8** texture) {
-    return TextureFromResourceExW(device, module, resource, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT,
-                                  0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
-                                  nullptr, nullptr, texture);
 }

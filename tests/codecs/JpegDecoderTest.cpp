@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "codecs/image/Decoders.h"
@@ -130,6 +133,13 @@ std::vector<uint8_t> ExpectedPixels(const Reference& ref) {
         pixels.push_back(0);
     }
     return pixels;
+}
+
+// Committed files beside this source (fixtures/make-fixtures.sh makes them).
+std::vector<uint8_t> ReadFixture(const char* name) {
+    const std::string here = __FILE__;
+    std::ifstream in(here.substr(0, here.rfind('/')) + "/fixtures/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 HRESULT Decode(DecodedImage* image, const std::vector<uint8_t>& file) {
@@ -272,4 +282,40 @@ TEST(JpegDecoder, PixelAllocationFailureIsOutOfMemory) {
             EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << failedAt;
         });
     EXPECT_EQ(1u, failures);  // the pixel buffer; libjpeg's own memory is not ours
+}
+
+TEST(JpegDecoder, FilesFromAnIndependentEncoderDecodeLikeLibjpeg) {
+    const struct {
+        const char* name;
+        HRESULT result;
+        D3DFORMAT format;
+    } cases[] = {
+        {"magick-grey.jpg", S_OK, D3DFMT_L8},
+        {"magick-colour.jpg", S_OK, D3DFMT_X8R8G8B8},
+        {"magick-progressive.jpg", S_OK, D3DFMT_X8R8G8B8},
+        {"magick-cmyk.jpg", E_FAIL, D3DFMT_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = ReadFixture(c.name);
+        ASSERT_FALSE(file.empty());
+        DecodedImage image;
+        ASSERT_EQ(c.result, Decode(&image, file));
+        if (c.result == S_OK) {
+            EXPECT_EQ(c.format, image.format);
+            EXPECT_EQ(37, image.rect.right);
+            EXPECT_EQ(21, image.rect.bottom);
+            ExpectSameAsLibjpeg(file);
+        }
+        for (size_t length = 1; length < file.size(); length += 7) {
+            SCOPED_TRACE(length);
+            const std::vector<uint8_t> cut(file.begin(), file.begin() + length);
+            if (c.result == S_OK) {
+                ExpectSameAsLibjpeg(cut);
+            } else {
+                DecodedImage refused;
+                EXPECT_EQ(E_FAIL, Decode(&refused, cut));
+            }
+        }
+    }
 }

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <png.h>
@@ -233,6 +236,41 @@ std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& body) {
 
 std::vector<uint8_t> Big(uint32_t v) {
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+// Committed files beside this source (fixtures/make-fixtures.sh makes them).
+std::vector<uint8_t> ReadFixture(const char* name) {
+    const std::string here = __FILE__;
+    std::ifstream in(here.substr(0, here.rfind('/')) + "/fixtures/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The fixtures' 5 x 3 source as 0xRRGGBB, top row first.
+constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0, O = 0x808040;
+constexpr uint32_t SOURCE[] = {R, G, B, W, K, O, R, R, K, G, B, B, O, W, R};
+// The two-colour source of the 1-bit file: 1 is black.
+constexpr uint32_t TWO_COLOUR[] = {K, W, W, K, K, W, K, W, K, W, K, K, K, W, W};
+
+// Pixel (x, y) as 0xAARRGGBB, whatever the decoded layout.
+uint32_t Argb(const DecodedImage& image, uint32_t x, uint32_t y) {
+    const uint8_t* row = image.pixels + y * image.pitch;
+    switch (image.format) {
+        case D3DFMT_P8: {
+            const uint8_t* e = image.palette + 4 * row[x];
+            return uint32_t(e[3]) << 24 | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+        }
+        case D3DFMT_L8:
+            return 0xFF000000u | uint32_t(row[x]) * 0x010101u;
+        case D3DFMT_A8L8:
+            return uint32_t(row[2 * x + 1]) << 24 | uint32_t(row[2 * x]) * 0x010101u;
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_A8R8G8B8:
+            return uint32_t(row[4 * x + 3]) << 24 | uint32_t(row[4 * x + 2]) << 16 |
+                   uint32_t(row[4 * x + 1]) << 8 | row[4 * x];
+        default:
+            ADD_FAILURE() << "unexpected format " << image.format;
+            return 0;
+    }
 }
 
 }  // namespace
@@ -504,4 +542,53 @@ TEST(PngDecoder, EveryAllocationFailureIsOutOfMemoryAndLeavesNoLeak) {
             EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << failedAt;
         });
     EXPECT_EQ(3u, failures);  // pixels, row pointers, palette
+}
+
+TEST(PngDecoder, FilesFromIndependentEncodersDecodeToTheirSource) {
+    const struct {
+        const char* name;
+        D3DFORMAT format;
+        const uint32_t* source;
+        bool redIsClear;
+    } cases[] = {
+        {"netpbm-palette.png", D3DFMT_P8, SOURCE, false},
+        {"netpbm-palette-trns-red.png", D3DFMT_P8, SOURCE, true},
+        {"netpbm-rgb-trns-red.png", D3DFMT_A8R8G8B8, SOURCE, true},
+        {"netpbm-rgb-interlaced.png", D3DFMT_X8R8G8B8, SOURCE, false},
+        {"netpbm-grey-1bit.png", D3DFMT_L8, TWO_COLOUR, false},
+        // ImageMagick writes gAMA 1/2.2, which leaves every value as it is.
+        {"magick-rgb16.png", D3DFMT_X8R8G8B8, SOURCE, false},
+        {"magick-rgba-clear-red.png", D3DFMT_A8R8G8B8, SOURCE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = ReadFixture(c.name);
+        ASSERT_FALSE(file.empty());
+        DecodedImage image;
+        ASSERT_EQ(S_OK, Decode(&image, file));
+        ASSERT_EQ(c.format, image.format);
+        ASSERT_EQ(5, image.rect.right);
+        ASSERT_EQ(3, image.rect.bottom);
+        for (uint32_t y = 0; y < 3; ++y) {
+            for (uint32_t x = 0; x < 5; ++x) {
+                const uint32_t rgb = c.source[y * 5 + x];
+                const bool clear = c.redIsClear && rgb == R;
+                const uint32_t argb = Argb(image, x, y);
+                // A fully clear pixel's colour is the encoder's choice; only its alpha counts.
+                if (clear) {
+                    EXPECT_EQ(0u, argb >> 24) << x << ", " << y;
+                } else {
+                    EXPECT_EQ(0xFF000000u | rgb, argb) << std::hex << x << ", " << y;
+                }
+            }
+        }
+        // Every cut inside the image data is refused, cleanly.
+        const size_t imageEnd = EndOfImageData(file);
+        for (size_t length = 1; length < imageEnd; ++length) {
+            DecodedImage cut;
+            ASSERT_EQ(E_FAIL,
+                      Decode(&cut, std::vector<uint8_t>(file.begin(), file.begin() + length)))
+                << "cut at " << length;
+        }
+    }
 }

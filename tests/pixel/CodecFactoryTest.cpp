@@ -6,9 +6,12 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "pixel/BumpCodecs.h"
 #include "pixel/CodecRows.h"
 #include "pixel/DxtCodec.h"
+#include "pixel/PaletteLuminanceCodecs.h"
 #include "pixel/RgbCodecs.h"
+#include "pixel/YuvCodec.h"
 #include "tests/pixel/CodecTestSupport.h"
 #include "tests/support/FailingAllocator.h"
 
@@ -36,6 +39,19 @@ const TableRow FACTORY_TABLE[] = {
     {D3DFMT_A8, typeid(A8Codec), 1, CODEC_CLASS_COLOR, 0},
     {D3DFMT_A8R3G3B2, typeid(A8R3G3B2Codec), 2, CODEC_CLASS_COLOR, 0},
     {D3DFMT_X4R4G4B4, typeid(X4R4G4B4Codec), 2, CODEC_CLASS_COLOR, 0},
+    {D3DFMT_A8P8, typeid(A8P8Codec), 2, CODEC_CLASS_COLOR, 1},
+    {D3DFMT_P8, typeid(P8Codec), 1, CODEC_CLASS_COLOR, 1},
+    {D3DFMT_L8, typeid(L8Codec), 1, CODEC_CLASS_COLOR, 0},
+    {D3DFMT_A8L8, typeid(A8L8Codec), 2, CODEC_CLASS_COLOR, 0},
+    {D3DFMT_A4L4, typeid(A4L4Codec), 1, CODEC_CLASS_COLOR, 0},
+    {D3DFMT_V8U8, typeid(V8U8Codec), 2, CODEC_CLASS_BUMP, 0},
+    {D3DFMT_L6V5U5, typeid(L6V5U5Codec), 2, CODEC_CLASS_BUMP, 0},
+    {D3DFMT_X8L8V8U8, typeid(X8L8V8U8Codec), 4, CODEC_CLASS_BUMP, 0},
+    {D3DFMT_Q8W8V8U8, typeid(Q8W8V8U8Codec), 4, CODEC_CLASS_BUMP, 0},
+    {D3DFMT_V16U16, typeid(V16U16Codec), 4, CODEC_CLASS_BUMP, 0},
+    {D3DFMT_W11V11U10, typeid(W11V11U10Codec), 4, CODEC_CLASS_BUMP, 0},
+    {D3DFMT_UYVY, typeid(UYVYCodec), 0, CODEC_CLASS_COLOR, 0},
+    {D3DFMT_YUY2, typeid(YUY2Codec), 0, CODEC_CLASS_COLOR, 0},
     {D3DFMT_DXT1, typeid(DXT1Codec), 0, CODEC_CLASS_COLOR, 0},
     {D3DFMT_DXT2, typeid(DXT2Codec), 0, CODEC_CLASS_COLOR, 0},
     {D3DFMT_DXT3, typeid(DXT3Codec), 0, CODEC_CLASS_COLOR, 0},
@@ -52,12 +68,14 @@ struct Surface {
 };
 
 TEST(CodecFactory, EveryFormatOfTheTable) {
+    ASSERT_EQ(29u, std::size(FACTORY_TABLE));
     Surface surface;
     for (const TableRow& row : FACTORY_TABLE) {
         SCOPED_TRACE(testing::Message() << "format " << std::hex << row.format);
         auto codec = MakeCodec(surface.Region(row.format));
         ASSERT_NE(nullptr, codec);
-        EXPECT_EQ(row.type, std::type_index(typeid(*codec)));
+        const PixelCodec& made = *codec;
+        EXPECT_EQ(row.type, std::type_index(typeid(made)));
         EXPECT_EQ(row.format, codec->format);
         EXPECT_EQ(row.bytesPerPixel, codec->bytesPerPixel);
         EXPECT_EQ(row.codecClass, codec->codecClass);
@@ -129,6 +147,24 @@ TEST(CodecFactory, ColorKeyInFloatForm) {
     EXPECT_EQ(1u, codec->hasColorKey);
     EXPECT_EQ(Exact(1.0f, 1.0f * RECIP_255, 2.0f * RECIP_255, 128.0f * RECIP_255),
               Exact(codec->colorKey));
+}
+
+TEST(CodecFactory, PaletteInFloatFormOrWhite) {
+    PALETTEENTRY entries[256] = {};
+    entries[7] = {10, 20, 30, 40};
+    entries[255] = {255, 255, 255, 255};
+    Surface surface;
+    PixelRegion region = surface.Region(D3DFMT_P8);
+    region.palette = entries;
+    auto codec = MakeCodec(region);
+    EXPECT_EQ(Exact(10 * RECIP_255, 20 * RECIP_255, 30 * RECIP_255, 40 * RECIP_255),
+              Exact(codec->palette[7]));
+    EXPECT_EQ(Exact(0, 0, 0, 0), Exact(codec->palette[0]));
+    EXPECT_EQ(Exact(1, 1, 1, 1), Exact(codec->palette[255]));
+
+    region.palette = nullptr;
+    codec = MakeCodec(region);
+    for (const ColorF& entry : codec->palette) ASSERT_EQ(Exact(1, 1, 1, 1), Exact(entry));
 }
 
 TEST(CodecFactory, ThresholdTables) {

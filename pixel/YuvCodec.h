@@ -1,0 +1,48 @@
+// pixel/YuvCodec.h
+// YuvCodec: the packed 4:2:2 formats UYVY and YUY2, in which two neighbouring pixels share one
+// pair of colour-difference samples, read and written through a cache of one row of ColorF that
+// is converted from the stored pairs on entry and back on a row change or destruction.
+#pragma once
+
+#include "pixel/PixelCodec.h"
+
+class YuvCodec : public PixelCodec {
+public:
+    // Base with 0 bits per pixel (the box stays absolute) and the row buffer; when that cannot be
+    // allocated buffersValid is false and the codec reads and writes nothing. Stores UYVY order.
+    explicit YuvCodec(const PixelRegion& region);
+    ~YuvCodec() override;
+
+    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
+    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
+
+    ColorF* rowBuffer = nullptr;
+    uint32_t alignedLeft;
+    uint32_t cachedRowBegin;
+    uint32_t alignedRight;
+    uint32_t cachedRowEnd;
+    uint32_t cachedSliceBegin;
+    uint32_t cachedSliceEnd;
+    uint32_t alignedWidth;
+    uint32_t dirty;
+    uint32_t buffersValid;
+    uint32_t lumaShift;
+    uint32_t chromaShift;
+
+private:
+    HRESULT LoadRow(uint32_t row, uint32_t slice, bool read);
+    void WriteBackRow();
+    uint8_t* PairRowAddress(uint32_t row, uint32_t slice) const;
+};
+
+// Bytes U, Y0, V, Y1.
+class UYVYCodec final : public YuvCodec {
+public:
+    explicit UYVYCodec(const PixelRegion& region);
+};
+
+// Bytes Y0, U, Y1, V.
+class YUY2Codec final : public YuvCodec {
+public:
+    explicit YUY2Codec(const PixelRegion& region);
+};
