@@ -1,10 +1,38 @@
 // gfx/soft/Draw.cpp
-// The device's drawing calls: clearing the back buffer, scenes, primitives and presenting.
+// The device's drawing calls: Clear, scenes and DrawPrimitiveUP, which assembles the stages:
+// Geometry (transform, clip, viewport) -> Rasterise (cull, scan) -> Sample (shade, write).
+#include "gfx/soft/Geometry.h"
 #include "gfx/soft/Objects.h"
+#include "gfx/soft/Rasterise.h"
+#include "gfx/soft/Sample.h"
 
 namespace soft {
 
-HRESULT Device::Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) {
+namespace {
+
+// More primitives than this in one call are refused: no caller draws that many from memory.
+constexpr UINT MAX_PRIMITIVES_PER_CALL = 1u << 20;
+
+TargetView ViewOf(BackBuffer& b) {
+    return TargetView{b.format, b.width, b.height, b.pitchBytes, b.pixels.get()};
+}
+
+}  // namespace
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float,
+                      DWORD) {
+    // There is no depth or stencil buffer to clear.
+    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
+    if (count != 0 && !rects) return D3DERR_INVALIDCALL;
+    if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
+    const TargetView target = ViewOf(backBuffer);
+    if (count == 0) {
+        FillTargetRect(target, 0, 0, target.width, target.height, color);
+        return D3D_OK;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        FillTargetRect(target, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, color);
+    }
     return D3D_OK;
 }
 
@@ -20,11 +48,61 @@ HRESULT Device::EndScene() {
     return D3D_OK;
 }
 
-HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) {
-    return D3D_OK;
-}
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                                UINT vertexStride) {
+    if (!inScene || !vertexData || vertexShader != FVF_XYZ_DIFFUSE_TEX1 ||
+        vertexStride < FVF_XYZ_DIFFUSE_TEX1_BYTES || primitiveCount > MAX_PRIMITIVES_PER_CALL) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) {
+        return D3DERR_INVALIDCALL;
+    }
 
-HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
+    const D3DMATRIX worldViewProjection =
+        MultiplyMatrices(MultiplyMatrices(world, view), projection);
+    TextureView texture = {0, 0, 0, 0, nullptr};
+    const TextureCore* bound = textures[0];
+    if (bound && bound->type == D3DRTYPE_TEXTURE) {
+        const Level& top = const_cast<TextureCore*>(bound)->LevelAt(0, 0);
+        texture = TextureView{bound->format, top.layout.width, top.layout.height, top.layout.pitch,
+                              top.bits};
+    }
+    const ColorStage stage = {stageStates[0][D3DTSS_COLOROP], stageStates[0][D3DTSS_COLORARG1],
+                              stageStates[0][D3DTSS_COLORARG2]};
+    const TargetView target = ViewOf(backBuffer);
+    PixelStage pixels(texture, stage, target);
+    const DWORD cullMode = renderStates[D3DRS_CULLMODE];
+    const uint8_t* base = static_cast<const uint8_t*>(vertexData);
+
+    for (UINT n = 0; n < primitiveCount; ++n) {
+        // Vertex indices of triangle n; odd strip triangles swap two so all keep one winding.
+        UINT index[3];
+        if (type == D3DPT_TRIANGLELIST) {
+            index[0] = 3 * n, index[1] = 3 * n + 1, index[2] = 3 * n + 2;
+        } else if (type == D3DPT_TRIANGLESTRIP) {
+            index[0] = n;
+            index[1] = n % 2 ? n + 2 : n + 1;
+            index[2] = n % 2 ? n + 1 : n + 2;
+        } else {
+            index[0] = 0, index[1] = n + 1, index[2] = n + 2;
+        }
+        ClipVertex corners[3];
+        for (int i = 0; i < 3; ++i) {
+            corners[i] =
+                TransformVertex(worldViewProjection, base + size_t(index[i]) * vertexStride);
+        }
+        ClipVertex polygon[MAX_CLIPPED_VERTICES];
+        const uint32_t count = ClipTriangle(corners, polygon);
+        if (count < 3) continue;
+        ScreenVertex screen[MAX_CLIPPED_VERTICES];
+        for (uint32_t i = 0; i < count; ++i) {
+            screen[i] = ProjectToViewport(polygon[i], target.width, target.height);
+        }
+        for (uint32_t i = 1; i + 1 < count; ++i) {
+            const ScreenTriangle triangle = {{screen[0], screen[i], screen[i + 1]}};
+            RasteriseTriangle(triangle, cullMode, target.width, target.height, pixels);
+        }
+    }
     return D3D_OK;
 }
 
