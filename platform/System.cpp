@@ -34,7 +34,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
     }
     info->dwMajorVersion = 5;
     info->dwMinorVersion = 1;
-    info->dwBuildNumber = 2600;
+    info->dwBuildNumber = 1;
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;  // wide file names are taken as they are
     for (char& c : info->szCSDVersion) c = 0;
     return TRUE;

@@ -86,6 +86,8 @@ bool StartVideo() {
                                           : hasX11             ? "x11"
                                                                : "wayland");
     }
+    // Frames are scaled in software; window surfaces need no renderer or GL library behind them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Ctrl+C and termination signals still arrive as a quit event and close the windows.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     s_videoStarted = true;

@@ -1,0 +1,152 @@
+// tests/app/ShellTest.cpp
+// The whole program on SDL's offscreen driver: the frame loop's exits by Escape and by closing
+// the window, the switch by Enter inside the loop, the full-screen answer, start-up failures
+// (no display, memory running out at any allocation) and status 0 on every path.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/Demo.h"
+#include "gfx/soft/SoftRuntime.h"
+#include "platform/TestHooks.h"
+#include "tests/support/FailingAllocator.h"
+
+namespace {
+
+const bool OFFSCREEN = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0;
+
+// What happens at each drain of the message queue, that is at the start of each frame.
+struct Script {
+    int drains = 0;
+    int enterTappedAt = 0;  // Enter goes down and up before this drain ends
+    int escapeAt = 0;
+    int closeAt = 0;
+};
+
+void RunScript(void* context) {
+    Script& s = *static_cast<Script*>(context);
+    ++s.drains;
+    if (s.drains == s.enterTappedAt) {
+        platform_test::InjectKey(VK_RETURN, true);
+        platform_test::InjectKey(VK_RETURN, false);
+    }
+    if (s.drains == s.escapeAt) platform_test::InjectKey(VK_ESCAPE, true);
+    if (s.drains == s.closeAt) platform_test::RequestCloseAllWindows();
+}
+
+// Each test starts as a fresh process would: no windows or classes, keys up, state zero.
+void StartFresh() {
+    platform_test::ResetWindowSystem();
+    g_instance = nullptr;
+    g_window = nullptr;
+    g_fullscreen = false;
+    g_exploding = false;
+    g_enterWasDown = false;
+    g_pieceCount = 0;
+    g_gridSize = 0;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(OFFSCREEN);
+        StartFresh();
+        liveAtStart = soft::LiveObjectCount();
+        platform_test::SetDrainHook(RunScript, &script);
+    }
+    void TearDown() override {
+        EXPECT_EQ(nullptr, g_device);
+        EXPECT_EQ(nullptr, g_direct3d);
+        EXPECT_EQ(nullptr, g_texture);
+        EXPECT_EQ(nullptr, g_pieces);
+        EXPECT_EQ(liveAtStart, soft::LiveObjectCount()) << "Cleanup released everything";
+        platform_test::ResetWindowSystem();
+    }
+
+    static int Run() {
+        char commandLine[] = "";
+        return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
+    }
+
+    Script script;
+    uint64_t liveAtStart = 0;
+};
+
+}  // namespace
+
+TEST_F(ShellTest, EscapeHeldAtStartGivesExactlyOneFrame) {
+    platform_test::InjectKey(VK_ESCAPE, true);
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(1, script.drains);
+    EXPECT_FALSE(g_fullscreen) << "nobody can answer on the offscreen driver: No";
+    EXPECT_EQ(256, g_pieceCount);
+    EXPECT_EQ(GetModuleHandleA(nullptr), g_instance);
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(platform_test::GetClientSize(g_window, &width, &height))
+        << "the window is left for the process to take away";
+}
+
+TEST_F(ShellTest, ClosingTheWindowEndsTheLoopWithoutAnotherFrame) {
+    script.closeAt = 3;
+    EXPECT_EQ(0, Run());
+    // The close arrives in the fourth drain, which takes WM_CLOSE, WM_DESTROY's quit and ends.
+    EXPECT_EQ(3, script.drains);
+    uint32_t width, height;
+    EXPECT_FALSE(platform_test::GetClientSize(g_window, &width, &height));
+}
+
+TEST_F(ShellTest, EscapeStillCompletesTheFrameItIsSeenIn) {
+    script.escapeAt = 4;
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(4, script.drains);
+}
+
+TEST_F(ShellTest, ATapOfEnterBetweenFramesExplodesOnce) {
+    script.enterTappedAt = 2;
+    script.escapeAt = 5;
+    EXPECT_EQ(0, Run());
+    EXPECT_TRUE(g_exploding);
+    EXPECT_FALSE(g_enterWasDown);
+}
+
+TEST_F(ShellTest, AnsweringYesAsksForTheFullScreen) {
+    platform_test::SetMessageBoxAnswer(IDYES);
+    platform_test::InjectKey(VK_ESCAPE, true);
+    // Whether or not the runtime can take over the screen, the program ends with 0.
+    EXPECT_EQ(0, Run());
+    EXPECT_TRUE(g_fullscreen);
+}
+
+TEST_F(ShellTest, RunningOutOfMemoryAnywhereEndsQuietly) {
+    const uint64_t failingRuns = testing_alloc::SweepAllocationFailures(
+        [] {
+            StartFresh();
+            platform_test::InjectKey(VK_ESCAPE, true);
+            return Run();
+        },
+        [&](int result, uint64_t failedAt) {
+            SCOPED_TRACE(::testing::Message() << "allocation " << failedAt << " failed");
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(nullptr, g_pieces);
+            EXPECT_EQ(nullptr, g_device);
+            EXPECT_EQ(nullptr, g_direct3d);
+            EXPECT_EQ(liveAtStart, soft::LiveObjectCount());
+        },
+        200);
+    EXPECT_GT(failingRuns, 2u) << "the window, the runtime, the device and the pieces allocate";
+    EXPECT_LT(failingRuns, 200u);
+}
+
+TEST(ShellWithoutDisplay, EndsQuietlyWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process that has not started SDL
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            char commandLine[] = "";
+            const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
+            std::exit(result == 0 && !g_window && !g_direct3d ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
