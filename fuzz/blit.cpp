@@ -24,7 +24,8 @@ struct FuzzSide {
     PALETTEENTRY palette[256];
     PixelRegion region;
 
-    void Build(FuzzInput* in, bool volume) {
+    // The choices first, so that short inputs already reach every strategy; the bytes come later.
+    void Choose(FuzzInput* in, bool volume) {
         f = &FUZZ_FORMATS[in->Below(FUZZ_FORMAT_COUNT)];
         const uint32_t width = in->Below(MAX_EXTENT);
         const uint32_t height = in->Below(MAX_EXTENT);
@@ -33,12 +34,6 @@ struct FuzzSide {
         const uint32_t rows = FuzzRows(*f, height);
         const uint32_t slicePitch = volume ? rowPitch * rows + in->Below(17) : 0;
         total = size_t(volume ? slicePitch : rowPitch * rows) * depth;
-        // Exactly the resource's bytes, so ASan sees a step past its end.
-        bytes.reset(new uint8_t[total ? total : 1]);
-        for (size_t i = 0; i < total; ++i) bytes[i] = in->U8();
-        before.reset(new uint8_t[total ? total : 1]);
-        std::memcpy(before.get(), bytes.get(), total);
-        for (auto& e : palette) e = {in->U8(), in->U8(), in->U8(), in->U8()};
 
         D3DBOX box;
         box.Left = in->Below(width + 1);
@@ -49,7 +44,7 @@ struct FuzzSide {
         box.Back = box.Front + in->Below(depth - box.Front + 1);
         if (!volume) box.Front = 0, box.Back = 1;
 
-        region.pixels = bytes.get();
+        region.pixels = nullptr;
         region.format = f->format;
         region.rowPitch = rowPitch;
         region.slicePitch = slicePitch;
@@ -58,6 +53,20 @@ struct FuzzSide {
         region.dither = 0;
         region.colorKey = in->Flag() ? in->U32() : 0;
         region.palette = in->Flag() ? palette : nullptr;
+    }
+
+    // Pixels and palette from what is left of the input, a fixed pattern once it runs out.
+    void Fill(FuzzInput* in) {
+        // Exactly the resource's bytes, so ASan sees a step past its end.
+        bytes.reset(new uint8_t[total ? total : 1]);
+        for (size_t i = 0; i < total; ++i) bytes[i] = uint8_t(in->U8() ^ (i * 151 + 7));
+        before.reset(new uint8_t[total ? total : 1]);
+        std::memcpy(before.get(), bytes.get(), total);
+        region.pixels = bytes.get();
+        for (uint32_t i = 0; i < 256; ++i) {
+            palette[i] = {uint8_t(in->U8() ^ i), uint8_t(in->U8() ^ (i * 3)),
+                          uint8_t(in->U8() ^ (i * 7)), uint8_t(in->U8() ^ (255 - i))};
+        }
     }
 
     // Whether byte i of the resource lies in the part a conversion into box may write.
@@ -89,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool volume = in.Flag();
     const uint32_t filter = FuzzFilterWord(&in, false);
     FuzzSide destination, source;
-    destination.Build(&in, volume);
-    source.Build(&in, volume);
+    destination.Choose(&in, volume);
+    source.Choose(&in, volume);
     destination.region.colorKey = 0;
+    destination.Fill(&in);
+    source.Fill(&in);
     {
         SurfaceBlitter blitter;
         blitter.Blit(&destination.region, &source.region, filter);
