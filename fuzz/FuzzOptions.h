@@ -9,6 +9,7 @@
 
 #include "codecs/image/DecodedImage.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzJpeg.h"
 
 constexpr size_t OPTION_BYTES = 32;
 
@@ -18,6 +19,7 @@ constexpr size_t OPTION_BYTES = 32;
 constexpr uint64_t MAX_FUZZ_IMAGE_PIXELS = 512 * 512;
 
 inline bool ImageIsSmall(const uint8_t* data, size_t size) {
+    if (JpegClaimsHugeImage(data, size)) return false;
     DecodedImage image;
     ImageInfo info;
     if (DecodeImage(&image, data, uint32_t(size), &info) != S_OK) return true;
