@@ -38,9 +38,12 @@ test: build
 	    ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@dpkg-query -W -f='$${Status}' libstb-dev 2>/dev/null | grep -q 'install ok installed' || \
+	    { SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); $$SUDO apt-get install -y -qq libstb-dev; }
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARY_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	./build-bench/bench/tessary_bench
+	./build-bench/bench/tessary_bench --benchmark_out=build-bench/bench.json --benchmark_out_format=json
+	python3 bench/report.py build-bench/bench.json
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON

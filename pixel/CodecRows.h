@@ -101,29 +101,52 @@ inline uint32_t EncodeField(float c, Field field, float threshold) {
     return uint32_t(Quantize(c, scale, threshold)) << field.shift;
 }
 
-// Row y of slice z of a packed format into width ColorF, then the colour key.
+// The plain loops over count pixels of a packed format, the reference for every faster form:
+// decoding into ColorF, and encoding with pixel x using threshold t[x & 3]; one threshold serves
+// every field of a pixel, and channels the format lacks are ignored.
 template <const PackedLayout& L>
-void DecodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out) {
-    const uint8_t* p = RowAddress(codec, y, z);
-    for (uint32_t x = 0; x < codec.width; ++x, p += L.bytes) {
+void DecodePackedPixels(const uint8_t* p, uint32_t count, ColorF* out) {
+    for (uint32_t x = 0; x < count; ++x, p += L.bytes) {
         const uint32_t unit = LoadUnit<L.bytes>(p);
         out[x] = {DecodeField(unit, L.r), DecodeField(unit, L.g), DecodeField(unit, L.b),
                   DecodeField(unit, L.a)};
     }
-    codec.ApplyColorKey(out);
 }
-
-// Row y of slice z of a packed format from width ColorF; one threshold serves every field of a
-// pixel, and channels the format lacks are ignored.
 template <const PackedLayout& L>
-void EncodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(codec, y, z);
-    const float* t = ThresholdRow(codec, y, z);
-    for (uint32_t x = 0; x < codec.width; ++x, p += L.bytes) {
+void EncodePackedPixels(uint8_t* p, uint32_t count, const float* t, const ColorF* in) {
+    for (uint32_t x = 0; x < count; ++x, p += L.bytes) {
         const float threshold = t[x & 3];
         const ColorF& c = in[x];
         const uint32_t unit = EncodeField(c.r, L.r, threshold) | EncodeField(c.g, L.g, threshold) |
                               EncodeField(c.b, L.b, threshold) | EncodeField(c.a, L.a, threshold);
         StoreUnit<L.bytes>(p, unit);
     }
+}
+
+// Vector forms of the loops above for the first pixels of a row, in groups of four; each returns
+// how many pixels it did (a multiple of 4, or 0 where there is no vector form). Defined in
+// PackedRowsFast.cpp.
+uint32_t DecodePackedPixelsFast(const PackedLayout& layout, const uint8_t* p, uint32_t count,
+                                ColorF* out);
+uint32_t EncodePackedPixelsFast(const PackedLayout& layout, uint8_t* p, uint32_t count,
+                                const float* t, const ColorF* in);
+
+// Row y of slice z of a packed format into width ColorF, then the colour key: the vector form
+// for whole groups, the plain loop for the rest.
+template <const PackedLayout& L>
+void DecodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out) {
+    const uint8_t* p = RowAddress(codec, y, z);
+    const uint32_t done = DecodePackedPixelsFast(L, p, codec.width, out);
+    DecodePackedPixels<L>(p + size_t(done) * L.bytes, codec.width - done, out + done);
+    codec.ApplyColorKey(out);
+}
+
+// Row y of slice z of a packed format from width ColorF. The vector form does whole groups of
+// four, so the plain loop resumes at a pixel whose threshold is t[0] again.
+template <const PackedLayout& L>
+void EncodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    uint8_t* p = RowAddress(codec, y, z);
+    const float* t = ThresholdRow(codec, y, z);
+    const uint32_t done = EncodePackedPixelsFast(L, p, codec.width, t, in);
+    EncodePackedPixels<L>(p + size_t(done) * L.bytes, codec.width - done, t, in + done);
 }

@@ -24,7 +24,8 @@ bool Wraps(uint32_t filter, uint32_t clampFlag) {
 
 bool AllocateSlots(RowSlot* slots, uint32_t count, uint32_t width) {
     for (uint32_t i = 0; i < count; ++i) {
-        slots[i].pixels.reset(new (std::nothrow) ColorF[width ? width : 1]);
+        // Zeroed, so a codec that cannot decode (its own buffers missing) leaves no garbage.
+        slots[i].pixels.reset(new (std::nothrow) ColorF[width ? width : 1]());
         if (!slots[i].pixels) return false;
     }
     return true;

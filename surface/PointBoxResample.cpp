@@ -4,6 +4,7 @@
 // float path) and BoxReduce3D (2x2x2 means).
 #include <new>
 
+#include "surface/PackedAverage.h"
 #include "surface/SurfaceBlitter.h"
 
 namespace {
@@ -22,85 +23,14 @@ bool IsHalvedInPlane(const PixelCodec& src, const PixelCodec& dst) {
     return widths && heights;
 }
 
-// One channel of a packed pixel: its lowest bit and its width.
-struct Field {
-    uint8_t shift;
-    uint8_t bits;  // 0: unused slot
-};
-
-// A format whose packed pixels can be averaged without decoding. Bits outside the fields are
-// written as 0.
-struct AveragerLayout {
-    D3DFORMAT format;
-    uint32_t bytesPerPixel;
-    Field fields[4];
-};
-
-constexpr AveragerLayout AVERAGER_LAYOUTS[] = {
-    {D3DFMT_A8R8G8B8, 4, {{24, 8}, {16, 8}, {8, 8}, {0, 8}}},
-    {D3DFMT_X8R8G8B8, 4, {{16, 8}, {8, 8}, {0, 8}, {0, 0}}},
-    {D3DFMT_R5G6B5, 2, {{11, 5}, {5, 6}, {0, 5}, {0, 0}}},
-    {D3DFMT_X1R5G5B5, 2, {{10, 5}, {5, 5}, {0, 5}, {0, 0}}},
-    // A one-bit field's rounded mean, (sum + 2) >> 2, is 1 exactly when two or more are set.
-    {D3DFMT_A1R5G5B5, 2, {{15, 1}, {10, 5}, {5, 5}, {0, 5}}},
-    {D3DFMT_A4R4G4B4, 2, {{12, 4}, {8, 4}, {4, 4}, {0, 4}}},
-    {D3DFMT_R3G3B2, 1, {{5, 3}, {2, 3}, {0, 2}, {0, 0}}},
-    {D3DFMT_A8, 1, {{0, 8}, {0, 0}, {0, 0}, {0, 0}}},
-    {D3DFMT_A8R3G3B2, 2, {{8, 8}, {5, 3}, {2, 3}, {0, 2}}},
-    {D3DFMT_X4R4G4B4, 2, {{8, 4}, {4, 4}, {0, 4}, {0, 0}}},
-    {D3DFMT_L8, 1, {{0, 8}, {0, 0}, {0, 0}, {0, 0}}},
-    {D3DFMT_A8L8, 2, {{8, 8}, {0, 8}, {0, 0}, {0, 0}}},
-    {D3DFMT_A4L4, 1, {{4, 4}, {0, 4}, {0, 0}, {0, 0}}},
-};
-
-const AveragerLayout* FindAverager(D3DFORMAT format) {
-    for (const AveragerLayout& layout : AVERAGER_LAYOUTS) {
-        if (layout.format == format) return &layout;
-    }
-    return nullptr;
-}
-
-uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
-    uint32_t value = 0;
-    for (uint32_t k = 0; k < bytes; ++k) value |= uint32_t(p[k]) << (8 * k);
-    return value;
-}
-
-void StorePixel(uint8_t* p, uint32_t bytes, uint32_t value) {
-    for (uint32_t k = 0; k < bytes; ++k) p[k] = uint8_t(value >> (8 * k));
-}
-
-// Each field of the result is the mean of the four fields rounded half up.
-uint32_t AveragePixels(const AveragerLayout& layout, uint32_t a, uint32_t b, uint32_t c,
-                       uint32_t d) {
-    uint32_t result = 0;
-    for (const Field& field : layout.fields) {
-        if (field.bits == 0) continue;
-        const uint32_t mask = (1u << field.bits) - 1;
-        const uint32_t sum = ((a >> field.shift) & mask) + ((b >> field.shift) & mask) +
-                             ((c >> field.shift) & mask) + ((d >> field.shift) & mask);
-        result |= ((sum + 2) >> 2) << field.shift;
-    }
-    return result;
-}
-
 // Halves the packed pixels of src into dst: destination pixel (i, j) from source rows 2j and
 // 2j + 1, columns 2i and 2i + 1. Needs both codecs pixel-addressable in layout's format and a
 // source of at least 2x2 that is twice the destination (rounded down).
 void AveragePackedRows(const AveragerLayout& layout, const PixelCodec& src, const PixelCodec& dst) {
-    const uint32_t bpp = layout.bytesPerPixel;
     for (uint32_t j = 0; j < dst.height; ++j) {
         const uint8_t* upper = src.pixels + size_t(2 * j) * src.rowPitch;
-        const uint8_t* lower = upper + src.rowPitch;
-        uint8_t* out = dst.pixels + size_t(j) * dst.rowPitch;
-        for (uint32_t i = 0; i < dst.width; ++i) {
-            const size_t left = size_t(2 * i) * bpp;
-            const uint32_t a = LoadPixel(upper + left, bpp);
-            const uint32_t b = LoadPixel(upper + left + bpp, bpp);
-            const uint32_t c = LoadPixel(lower + left, bpp);
-            const uint32_t d = LoadPixel(lower + left + bpp, bpp);
-            StorePixel(out + size_t(i) * bpp, bpp, AveragePixels(layout, a, b, c, d));
-        }
+        AverageRow(layout, upper, upper + src.rowPitch, dst.width,
+                   dst.pixels + size_t(j) * dst.rowPitch);
     }
 }
 

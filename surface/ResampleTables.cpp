@@ -3,11 +3,14 @@
 // filters define them.
 #include "surface/ResampleTables.h"
 
+#include <climits>
 #include <cmath>
 #include <new>
 
 std::unique_ptr<LinearTap[]> BuildLinearTaps(uint32_t n, uint32_t m, bool wrap) {
-    std::unique_ptr<LinearTap[]> taps(new (std::nothrow) LinearTap[m ? m : 1]);
+    std::unique_ptr<LinearTap[]> taps;
+    if (n == 0 || n > uint32_t(INT32_MAX)) return taps;  // indices must fit a tap's 32-bit field
+    taps.reset(new (std::nothrow) LinearTap[m ? m : 1]);
     if (!taps) return taps;
     const float scale = float(n) / float(m);
     for (uint32_t i = 0; i < m; ++i) {
@@ -16,7 +19,10 @@ std::unique_ptr<LinearTap[]> BuildLinearTaps(uint32_t n, uint32_t m, bool wrap) 
         const float position = float(i) * scale;
         const float x = position - 0.5f;
         const float f = std::floor(x);
-        const int32_t j = int32_t(f);
+        // On axes of 2^23 samples and more, rounding can carry i * scale up to n; the last
+        // sample is then the nearest one inside the row.
+        const int64_t jWide = int64_t(f);
+        const int32_t j = int32_t(jWide < int64_t(n) ? jWide : int64_t(n) - 1);
         LinearTap& tap = taps[i];
         tap.index0 = j >= 0 ? j : (wrap ? int32_t(n - 1) : 0);
         tap.index1 = int64_t(j) + 1 < int64_t(n) ? j + 1 : (wrap ? 0 : int32_t(n - 1));

@@ -15,7 +15,8 @@ struct LinearTap {
     float weight1;
 };
 
-// m taps for a source axis of n samples onto m, or null when memory runs out. n must not be 0.
+// m taps for a source axis of n samples onto m; null when n is 0 or above INT32_MAX (no index
+// could be taken) or memory runs out.
 std::unique_ptr<LinearTap[]> BuildLinearTaps(uint32_t n, uint32_t m, bool wrap);
 
 // Pairs heavier than this are kept; a row or slice is complete once its weights reach 1 within it.

@@ -71,10 +71,20 @@ inline void AddWeighted(ColorF* acc, float t, const ColorF& s) {
     acc->a = t * s.a + acc->a;
 }
 
-// The table of active accumulators, one slot per destination row or slice.
+// The table of active accumulators, one slot per destination row or slice. A slot is null
+// before its row receives weight, then holds the row's accumulator, and once the row has been
+// encoded holds the finished marker: rounding can leave a tail weight just above the smallest kept
+// weight for a row whose sum already counts as 1, and such a row must not start again from 0
+// (it would be written a second time, nearly black, by the final flush).
 struct ActiveTable {
     std::unique_ptr<Accumulator*[]> slots;
     uint32_t count = 0;
+    Accumulator finishedMarker;
+
+    Accumulator* Finished() { return &finishedMarker; }
+    bool IsReceiving(uint32_t index) const {
+        return slots[index] && slots[index] != &finishedMarker;
+    }
 
     bool Allocate(uint32_t size) {
         slots.reset(new (std::nothrow) Accumulator*[size ? size : 1]);
@@ -82,11 +92,11 @@ struct ActiveTable {
         for (uint32_t i = 0; i < size; ++i) slots[i] = nullptr;
         return true;
     }
-    // Gives every destination index of the entry an accumulator.
+    // Gives every destination index of the entry that is not finished an accumulator.
     bool Attach(const WeightEntry& entry, AccumulatorPool* pool) {
         for (uint32_t p = 0; p < entry.count; ++p) {
             Accumulator*& slot = slots[entry.Index(p)];
-            if (slot) continue;
+            if (slot) continue;  // receiving, or finished
             slot = pool->Acquire();
             if (!slot) return false;
             ++count;
@@ -101,6 +111,8 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
     if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
         return E_FAIL;
     if (source->depth != 1 || destination->depth != 1) return E_FAIL;
+    // An empty destination has nothing to receive weight; it is served, as by the other filters.
+    if (destination->width == 0 || destination->height == 0) return S_OK;
 
     const uint32_t dstWidth = destination->width;
     const WeightTable u =
@@ -110,7 +122,7 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
     if (!u.words || !v.words) return E_FAIL;
 
     ActiveTable active;
-    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]);
+    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
     if (!active.Allocate(destination->height) || !row) return E_OUTOFMEMORY;
     AccumulatorPool pool(dstWidth);
 
@@ -124,6 +136,7 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
         for (uint32_t x = 0; x < source->width; ++x) {
             const WeightEntry entryX = columns.Next();
             for (uint32_t q = 0; q < entryY.count; ++q) {
+                if (!active.IsReceiving(uint32_t(entryY.Index(q)))) continue;
                 ColorF* acc = active.slots[entryY.Index(q)]->pixels.get();
                 const float vr = entryY.Weight(q);
                 for (uint32_t p = 0; p < entryX.count; ++p) {
@@ -135,13 +148,14 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
 
         for (uint32_t q = 0; q < entryY.count; ++q) {
             const uint32_t r = uint32_t(entryY.Index(q));
+            // A wrapped row met twice in this entry may have been finished by its first pair.
+            if (!active.IsReceiving(r)) continue;
             Accumulator* acc = active.slots[r];
-            if (!acc) continue;  // a wrapped row met twice in this entry was finished already
             acc->weight = acc->weight + entryY.Weight(q);
             if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
                 destination->EncodeRow(r, 0, acc->pixels.get());
                 pool.Recycle(acc);
-                active.slots[r] = nullptr;
+                active.slots[r] = active.Finished();
                 --active.count;
             }
         }
@@ -149,9 +163,9 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
 
     // Rows whose weights never reached 1 are written as they stand.
     for (uint32_t r = 0; r < destination->height && active.count != 0; ++r) {
-        if (!active.slots[r]) continue;
+        if (!active.IsReceiving(r)) continue;
         destination->EncodeRow(r, 0, active.slots[r]->pixels.get());
-        active.slots[r] = nullptr;
+        active.slots[r] = active.Finished();
         --active.count;
     }
     return S_OK;
@@ -160,6 +174,7 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
 HRESULT SurfaceBlitter::ResampleTriangle3D() {
     if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
         return E_FAIL;
+    if (destination->width == 0 || destination->height == 0 || destination->depth == 0) return S_OK;
 
     const uint32_t dstWidth = destination->width;
     const uint32_t dstHeight = destination->height;
@@ -177,7 +192,7 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
         return E_OUTOFMEMORY;
     }
     ActiveTable active;
-    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]);
+    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
     if (!active.Allocate(destination->depth) || !row) return E_OUTOFMEMORY;
     AccumulatorPool pool(slicePixels);
 
@@ -194,6 +209,7 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
             for (uint32_t x = 0; x < source->width; ++x) {
                 const WeightEntry entryX = columns.Next();
                 for (uint32_t s = 0; s < entryZ.count; ++s) {
+                    if (!active.IsReceiving(uint32_t(entryZ.Index(s)))) continue;
                     ColorF* acc = active.slots[entryZ.Index(s)]->pixels.get();
                     const float wd = entryZ.Weight(s);
                     for (uint32_t q = 0; q < entryY.count; ++q) {
@@ -211,27 +227,27 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
 
         for (uint32_t s = 0; s < entryZ.count; ++s) {
             const uint32_t d = uint32_t(entryZ.Index(s));
+            if (!active.IsReceiving(d)) continue;
             Accumulator* acc = active.slots[d];
-            if (!acc) continue;
             acc->weight = acc->weight + entryZ.Weight(s);
             if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
                 for (uint32_t r = 0; r < dstHeight; ++r) {
                     destination->EncodeRow(r, d, acc->pixels.get() + size_t(r) * dstWidth);
                 }
                 pool.Recycle(acc);
-                active.slots[d] = nullptr;
+                active.slots[d] = active.Finished();
                 --active.count;
             }
         }
     }
 
     for (uint32_t d = 0; d < destination->depth && active.count != 0; ++d) {
+        if (!active.IsReceiving(d)) continue;
         Accumulator* acc = active.slots[d];
-        if (!acc) continue;
         for (uint32_t r = 0; r < dstHeight; ++r) {
             destination->EncodeRow(r, d, acc->pixels.get() + size_t(r) * dstWidth);
         }
-        active.slots[d] = nullptr;
+        active.slots[d] = active.Finished();
         --active.count;
     }
     return S_OK;

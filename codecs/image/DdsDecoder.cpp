@@ -191,7 +191,7 @@ HRESULT DecodeDds(DecodedImage* image, const uint8_t* data, uint32_t size) {
                 if (!node->nextLevel) return E_OUTOFMEMORY;
                 node = node->nextLevel;
             }
-            LevelGeometry level;
+            LevelGeometry level = {};
             ComputeLevel(format, width, height, &level);  // checked above for every level
             node->format = format;
             node->pixels = const_cast<uint8_t*>(reader.Here());  // used in place, never written

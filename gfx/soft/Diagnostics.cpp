@@ -9,6 +9,7 @@ namespace {
 
 uint64_t g_liveObjects = 0;
 uint64_t g_misuse = 0;
+bool g_lockChecks = true;
 
 struct FaultSwitch {
     uint32_t failAt = 0;  // 0: disarmed
@@ -28,6 +29,13 @@ void NoteObjectDestroyed() {
 }
 void NoteMisuse() {
     ++g_misuse;
+}
+
+void EnableLockChecks(bool enabled) {
+    g_lockChecks = enabled;
+}
+bool AreLockChecksEnabled() {
+    return g_lockChecks;
 }
 
 uint64_t LiveObjectCount() {

@@ -63,7 +63,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     TextureView texture = {0, 0, 0, 0, nullptr};
     const TextureCore* bound = textures[0];
     if (bound && bound->type == D3DRTYPE_TEXTURE) {
-        const Level& top = const_cast<TextureCore*>(bound)->LevelAt(0, 0);
+        const Level& top = bound->LevelAt(0, 0);
         texture = TextureView{bound->format, top.layout.width, top.layout.height, top.layout.pitch,
                               top.bits};
     }

@@ -70,6 +70,9 @@ public:
                        D3DFORMAT format, D3DPOOL pool);
 
     Level& LevelAt(uint32_t face, uint32_t level) { return levels[face * levelCount + level]; }
+    const Level& LevelAt(uint32_t face, uint32_t level) const {
+        return levels[face * levelCount + level];
+    }
     // Locks a level: the whole of it when region is null. Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
     HRESULT LockLevel(Level& level, const LockRegion* region, DWORD flags, void** bits, INT* pitch,

@@ -78,7 +78,7 @@ HRESULT TextureCore::LockLevel(Level& level, const LockRegion* region, DWORD fla
         offset = LockRegionOffset(*storage, level.layout, *region);
     }
     level.locked = true;
-    level.readOnly = (flags & D3DLOCK_READONLY) != 0;
+    level.readOnly = (flags & D3DLOCK_READONLY) != 0 && AreLockChecksEnabled();
     if (level.readOnly) level.contentsHash = HashLevelContents(level.layout, level.bits);
     *bits = level.bits + offset;
     *pitch = INT(level.layout.pitch);
@@ -88,7 +88,7 @@ HRESULT TextureCore::LockLevel(Level& level, const LockRegion* region, DWORD fla
 
 HRESULT TextureCore::UnlockLevel(Level& level) {
     if (!level.locked) return D3DERR_INVALIDCALL;
-    if (!IsPaddingIntact(level.layout, level.bits)) {
+    if (AreLockChecksEnabled() && !IsPaddingIntact(level.layout, level.bits)) {
         NoteMisuse();
         RestorePadding(level.layout, level.bits);
     }

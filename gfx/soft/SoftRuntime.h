@@ -78,6 +78,12 @@ uint64_t LiveObjectCount();
 // that holds no reference. Each occurrence adds one.
 uint64_t MisuseCount();
 
+// The lock checks behind MisuseCount (the padding guard at every unlock, the hash of a whole level
+// at a read-only lock and its unlock) are on by default. Benchmarks turn them off, so that a lock
+// costs what a real runtime's does rather than a pass over the level.
+void EnableLockChecks(bool enabled);
+bool AreLockChecksEnabled();
+
 // Kinds of call that can be made to fail.
 enum Fault : uint32_t {
     FAULT_CREATE = 0,     // CreateTexture, CreateCubeTexture, CreateVolumeTexture

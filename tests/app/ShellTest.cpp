@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "app/Demo.h"
 #include "gfx/soft/SoftRuntime.h"
@@ -76,8 +77,10 @@ protected:
 
 TEST_F(ShellTest, EscapeHeldAtStartGivesExactlyOneFrame) {
     platform_test::InjectKey(VK_ESCAPE, true);
+    const uint32_t presentedBefore = platform_test::PresentedFrameCount();
     EXPECT_EQ(0, Run());
     EXPECT_EQ(1, script.drains);
+    EXPECT_EQ(presentedBefore + 1, platform_test::PresentedFrameCount());
     EXPECT_FALSE(g_fullscreen) << "nobody can answer on the offscreen driver: No";
     EXPECT_EQ(256, g_pieceCount);
     EXPECT_EQ(GetModuleHandleA(nullptr), g_instance);
@@ -88,9 +91,11 @@ TEST_F(ShellTest, EscapeHeldAtStartGivesExactlyOneFrame) {
 
 TEST_F(ShellTest, ClosingTheWindowEndsTheLoopWithoutAnotherFrame) {
     script.closeAt = 3;
+    const uint32_t presentedBefore = platform_test::PresentedFrameCount();
     EXPECT_EQ(0, Run());
     // The close arrives in the fourth drain, which takes WM_CLOSE, WM_DESTROY's quit and ends.
     EXPECT_EQ(3, script.drains);
+    EXPECT_EQ(presentedBefore + 3, platform_test::PresentedFrameCount());
     uint32_t width, height;
     EXPECT_FALSE(platform_test::GetClientSize(g_window, &width, &height));
 }
@@ -109,12 +114,44 @@ TEST_F(ShellTest, ATapOfEnterBetweenFramesExplodesOnce) {
     EXPECT_FALSE(g_enterWasDown);
 }
 
-TEST_F(ShellTest, AnsweringYesAsksForTheFullScreen) {
+TEST_F(ShellTest, TheWindowShowsTheIntactSquareUpAndRightOfItsCentre) {
+    platform_test::InjectKey(VK_ESCAPE, true);
+    ASSERT_EQ(0, Run());
+    // The back buffer has the desktop's size; the window shows it scaled to its 640 x 480.
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(platform_test::GetClientSize(g_window, &width, &height));
+    ASSERT_EQ(640u, width);
+    ASSERT_EQ(480u, height);
+    std::vector<uint32_t> client(640 * 480);
+    ASSERT_TRUE(platform_test::ReadClientPixels(g_window, client.data(), 640, 480));
+    const auto at = [&](int x, int y) { return client[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
+    // From x = 320 to about 439 and from y = 240 up to about 150, untextured white here.
+    const struct {
+        const char* why;
+        int x, y;
+        uint32_t color;
+    } probes[] = {
+        {"inside the lower-left corner", 322, 238, 0xFFFFFF},
+        {"left of the corner", 317, 238, 0},
+        {"below the corner", 322, 243, 0},
+        {"inside the right edge", 436, 200, 0xFFFFFF},
+        {"outside the right edge", 442, 200, 0},
+        {"inside the top edge", 380, 153, 0xFFFFFF},
+        {"outside the top edge", 380, 147, 0},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.why);
+        EXPECT_EQ(p.color, at(p.x, p.y));
+    }
+}
+
+TEST_F(ShellTest, AnsweringYesTakesTheScreenAt640By480) {
     platform_test::SetMessageBoxAnswer(IDYES);
     platform_test::InjectKey(VK_ESCAPE, true);
-    // Whether or not the runtime can take over the screen, the program ends with 0.
+    const uint32_t presentedBefore = platform_test::PresentedFrameCount();
     EXPECT_EQ(0, Run());
     EXPECT_TRUE(g_fullscreen);
+    EXPECT_EQ(presentedBefore + 1, platform_test::PresentedFrameCount());
 }
 
 TEST_F(ShellTest, RunningOutOfMemoryAnywhereEndsQuietly) {

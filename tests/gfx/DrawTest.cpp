@@ -400,3 +400,47 @@ TEST_F(Draw16, A16BitBackBufferKeepsTheTopBitsOfEachChannel) {
     // The clear colour 0x102030 stored in 5/6/5 and widened.
     EXPECT_EQ(0x102031u, Pixel(63, 0));
 }
+
+namespace {
+
+class DemoScene : public Draw {
+    UINT BackBufferWidth() override { return 640; }
+    UINT BackBufferHeight() override { return 480; }
+};
+
+}  // namespace
+
+TEST_F(DemoScene, TheIntactPictureCoversItsScreenAreaWithoutGaps) {
+    // The demonstration's transforms: 30-degree perspective (cot 15 degrees = 3.7320508), aspect
+    // 1, depth 1 to 100, the scene pushed 10 units away; 16 x 16 pieces over the unit square.
+    D3DMATRIX projection = Perspective(3.7320508f, 1.0f, 100.0f);
+    D3DMATRIX view = Identity();
+    view._43 = 10.0f;
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    const float s = 1.0f / 16;
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const Vertex v[4] = {{-s / 2, -s / 2, 0, 0xFFFFFFFF, 0, 0},
+                                 {s / 2, -s / 2, 0, 0xFFFFFFFF, 0, 0},
+                                 {-s / 2, s / 2, 0, 0xFFFFFFFF, 0, 0},
+                                 {s / 2, s / 2, 0, 0xFFFFFFFF, 0, 0}};
+            D3DMATRIX world = Identity();
+            world._41 = column * s + s / 2;
+            world._42 = row * s + s / 2;
+            device->SetTransform(D3DTS_WORLD, &world);
+            ASSERT_EQ(D3D_OK, device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, 24));
+        }
+    }
+    device->EndScene();
+    // x from 320 to 320 + 0.3732 x 320 = 439.4, y from 240 up to 240 - 0.3732 x 240 = 150.4:
+    // pixel centres inside are columns 320 to 438 and rows 150 to 239.
+    for (uint32_t y = 140; y < 250; ++y) {
+        for (uint32_t x = 310; x < 450; ++x) {
+            const bool inside = x >= 320 && x <= 438 && y >= 150 && y <= 239;
+            ASSERT_EQ(inside ? 0xFFFFFFu : 0u, Pixel(x, y)) << x << "," << y;
+        }
+    }
+}

@@ -395,6 +395,29 @@ TEST_F(Resources, LockedMemoryKeepsWhatWasWritten) {
     ASSERT_EQ(D3D_OK, t->UnlockRect(0));
 }
 
+// With the lock checks off (as the benchmarks run) the same writes go uncounted; turned back
+// on, the checks count again.
+TEST(ResourceMisuse, LockChecksCanBeTurnedOff) {
+    Ref<IDirect3D8> d3d(soft::CreateRuntime(soft::DefaultProfile()));
+    Ref<IDirect3DDevice8> device(softtest::CreateHeadlessDevice(d3d.Get(), 8, 8));
+    Ref<IDirect3DTexture8> t;
+    ASSERT_EQ(D3D_OK, device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, t.Out()));
+    D3DLOCKED_RECT locked;
+    const uint64_t misuse = soft::MisuseCount();
+
+    soft::EnableLockChecks(false);
+    ASSERT_EQ(D3D_OK, t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    static_cast<uint8_t*>(locked.pBits)[0] ^= 1;
+    ASSERT_EQ(D3D_OK, t->UnlockRect(0));
+    soft::EnableLockChecks(true);
+    EXPECT_EQ(misuse, soft::MisuseCount());
+
+    ASSERT_EQ(D3D_OK, t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    static_cast<uint8_t*>(locked.pBits)[0] ^= 1;
+    ASSERT_EQ(D3D_OK, t->UnlockRect(0));
+    EXPECT_EQ(misuse + 1, soft::MisuseCount());
+}
+
 // Outside the fixture: these provoke the misuse the fixture would report.
 TEST(ResourceMisuse, WritesIntoPaddingOrThroughReadOnlyLocksAndOverReleasesAreCounted) {
     const uint64_t live = soft::LiveObjectCount();

@@ -255,6 +255,20 @@ TEST_F(CubeTextureTest, TheDefaultPoolIsStagedAndUploadedAndEveryFaultLeavesNoth
     }
 }
 
+TEST_F(CubeTextureTest, TheStagingCubeIsMadeWithoutTheCallersUsage) {
+    const std::vector<uint8_t> file = HalvesCube(8, 8);
+    IDirect3DCubeTexture8* cube = nullptr;
+    ASSERT_EQ(S_OK, CubeTextureFromMemoryEx(device, file.data(), UINT(file.size()), USE_DEFAULT,
+                                            USE_DEFAULT, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
+                                            D3DPOOL_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0, nullptr,
+                                            nullptr, &cube));
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(S_OK, cube->GetLevelDesc(0, &desc));
+    EXPECT_EQ(D3DUSAGE_RENDERTARGET, desc.Usage);
+    EXPECT_EQ(D3DPOOL_DEFAULT, desc.Pool);
+    cube->Release();
+}
+
 TEST_F(CubeTextureTest, AllocationFailuresLeaveNothingAlive) {
     const std::vector<uint8_t> file = HalvesCube(8, 8, 2);
     const uint64_t live = soft::LiveObjectCount();

@@ -352,6 +352,17 @@ TEST_F(TextureFromMemoryTest, DdsLevelsLoadFromTheFileAndTheRestFromTheLastOne) 
     ASSERT_EQ(1u, texture->GetLevelCount());
     EXPECT_EQ(colours[0], levels::ReadLevel32(texture, 0).pixels[0]);
     texture->Release();
+
+    // A resampling mip filter makes levels 3-8 straight from the last level the file holds.
+    ASSERT_EQ(S_OK, Load(file, &texture, USE_DEFAULT, USE_DEFAULT, USE_DEFAULT, D3DFMT_UNKNOWN,
+                         D3DPOOL_MANAGED, USE_DEFAULT, FILTER_LINEAR));
+    ASSERT_EQ(9u, texture->GetLevelCount());
+    for (UINT level = 0; level < 9; ++level) {
+        const levels::Level32 l = levels::ReadLevel32(texture, level);
+        const uint32_t want = colours[level < 2 ? level : 2];
+        for (uint32_t p : l.pixels) ASSERT_EQ(want, p) << "level " << level;
+    }
+    texture->Release();
 }
 
 TEST_F(TextureFromMemoryTest, TheDefaultPoolIsFilledThroughAStagingTextureAndUploaded) {
@@ -366,6 +377,20 @@ TEST_F(TextureFromMemoryTest, TheDefaultPoolIsFilledThroughAStagingTextureAndUpl
     EXPECT_EQ(D3DPOOL_DEFAULT, LevelDesc(texture, 0).Pool);
     EXPECT_EQ(5u, texture->GetLevelCount());
     EXPECT_EQ(1u, softtest::RefCount(texture));
+    texture->Release();
+}
+
+TEST_F(TextureFromMemoryTest, TheStagingTextureIsMadeWithoutTheCallersUsage) {
+    // A render target lives in the default pool only; its system-memory copy takes usage 0.
+    const std::vector<uint8_t> file = PatternBmp(16, 16);
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(S_OK, TextureFromMemoryEx(device, file.data(), UINT(file.size()), USE_DEFAULT,
+                                        USE_DEFAULT, USE_DEFAULT, D3DUSAGE_RENDERTARGET,
+                                        D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, USE_DEFAULT, USE_DEFAULT,
+                                        0, nullptr, nullptr, &texture));
+    const D3DSURFACE_DESC desc = LevelDesc(texture, 0);
+    EXPECT_EQ(D3DUSAGE_RENDERTARGET, desc.Usage);
+    EXPECT_EQ(D3DPOOL_DEFAULT, desc.Pool);
     texture->Release();
 }
 

@@ -1,0 +1,67 @@
+// bench/EndToEndBench.cpp
+// TextureFromFileA with every option at its default on the default device, one file format at a
+// time, with the peak of the library's own allocations.
+#include <memory>
+
+#include "bench/BaselineLoops.h"
+#include "bench/BenchPictures.h"
+#include "bench/BenchSupport.h"
+#include "bench/PeakMemory.h"
+#include "texture/TextureFromFile.h"
+
+namespace {
+
+void BM_TextureFromFile(benchmark::State& state, BenchFile file) {
+    const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
+    const std::string path = WriteTempFile(
+        std::string(BenchFileName(file)) + "-" + std::to_string(w), BenchEncoded(file, w, h));
+    IDirect3DDevice8* device = BenchDevice();
+    ResetPeakMemory();
+    for (auto _ : state) {
+        IDirect3DTexture8* texture = nullptr;
+        if (FAILED(TextureFromFileA(device, path.c_str(), &texture))) {
+            state.SkipWithError("texture creation failed");
+            break;
+        }
+        texture->Release();
+    }
+    state.counters["peak_MB"] = double(PeakMemoryBytes()) / (1024.0 * 1024.0);
+    SetMegapixels(state, double(w) * h);
+}
+
+// What a user would otherwise do for a JPEG: libjpeg-turbo decoding into a new 32-bit picture,
+// then a plain integer mip chain into new levels. Both allocations are counted as peak memory.
+void BM_BaselineJpegAndMipLoop(benchmark::State& state) {
+    const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
+    const auto& bytes = BenchEncoded(BenchFile::Jpeg, w, h);
+    ResetPeakMemory();
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> picture(new uint8_t[size_t(w) * h * 4]);
+        DecodeJpegBgrx(bytes, picture.get());
+        std::vector<std::vector<uint32_t>> levels;
+        for (uint32_t s = w / 2; s >= 1; s /= 2) levels.emplace_back(size_t(s) * s);
+        PlainMipChain(reinterpret_cast<const uint32_t*>(picture.get()), w, &levels);
+        benchmark::DoNotOptimize(levels.back().data());
+    }
+    state.counters["peak_MB"] = double(PeakMemoryBytes()) / (1024.0 * 1024.0);
+    SetMegapixels(state, double(w) * h);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_TextureFromFile, bmp24, BenchFile::Bmp24)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, png_rgb, BenchFile::PngRgb)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, png_rgba, BenchFile::PngRgba)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, tga_raw, BenchFile::TgaRaw)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, tga_rle, BenchFile::TgaRle)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, ppm_p6, BenchFile::Ppm)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, dds_dxt1, BenchFile::DdsDxt1)->Apply(PictureSizes);
+
+// The chain is for square power-of-two pictures only.
+BENCHMARK(BM_BaselineJpegAndMipLoop)
+    ->Args({2048, 2048})
+    ->Args({4096, 4096})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+# bench/report.py
+# Reads the JSON of a benchmark run and prints, per workload and size, its time, megapixels per
+# second, peak memory, PSNR and its ratio to the baseline timed in the same run (our time divided
+# by the baseline's). Given a second run, adds that run's figures and the speed-up between them.
+#
+#   python3 bench/report.py build-bench/bench.json [after.json]
+import json
+import re
+import sys
+
+# Each workload's baseline, as a pattern on its name; \1 carries the size or the case.
+BASELINES = [
+    (r"BM_Decode/bmp24/(.*)", r"BM_BaselineMemcpy/\1"),
+    (r"BM_Decode/tga_(raw|rle)/(.*)", r"BM_BaselineMemcpy/\2"),
+    (r"BM_Decode/ppm_p6/(.*)", r"BM_BaselineMemcpy/\1"),
+    (r"BM_Decode/dds_dxt1/(.*)", r"BM_BaselineMemcpy/\1"),
+    (r"BM_Decode/(png_rgba?)/(.*)", r"BM_BaselineLibpngBgrx/\1/\2"),
+    (r"BM_Decode/jpeg_q90/(.*)", r"BM_BaselineLibjpegBgrx/\1"),
+    (r"BM_Convert/r8g8b8_to_x8r8g8b8(?:_dither)?/(.*)", r"BM_BaselineLoop/r8g8b8_to_x8r8g8b8/\1"),
+    (r"BM_Convert/(x8r8g8b8_to_r5g6b5_dither|a8r8g8b8_to_a4r4g4b4_dither)/(.*)",
+     r"BM_BaselineLoop/\1/\2"),
+    (r"BM_ConvertDxt/(.*)", r"BM_BaselineStbDxt/\1"),
+    (r"BM_TentUp", r"BM_BaselineStbTentUp"),
+    (r"BM_MipChain/.*", r"BM_BaselineMipLoop"),
+    (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
+]
+
+# The ratios the library aims at (our time / baseline time), where one is set.
+TARGETS = [
+    (r"BM_Decode/(png_rgba?|jpeg_q90)/4096/4096", "<= 1.1"),
+    (r"BM_Decode/bmp24/4096/4096", "<= 2"),
+    (r"BM_Convert/(r8g8b8_to_x8r8g8b8_dither|x8r8g8b8_to_r5g6b5_dither|"
+     r"a8r8g8b8_to_a4r4g4b4_dither)/4096/4096", "<= 1.0"),
+    (r"BM_MipChain/box", "<= 0.5"),
+    (r"BM_TentUp", "<= 0.5"),
+    (r"BM_ConvertDxt/a8r8g8b8_to_dxt1/2048/2048", "<= 1.0"),
+    (r"BM_TextureFromFile/jpeg_q90/4096/4096", "<= 1.25"),
+]
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            if b.get("error_occurred"):
+                runs[b["name"]] = {"error": b.get("error_message", "error")}
+            continue
+        runs[b["name"]] = b
+    return runs
+
+
+def to_ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    return b["cpu_time"] * scale  # CPU time: a loaded machine preempts, it does not slow the CPU
+
+
+def baseline_of(name):
+    for pattern, replacement in BASELINES:
+        if re.fullmatch(pattern, name):
+            return re.sub(pattern, replacement, name)
+    return None
+
+
+def target_of(name):
+    for pattern, target in TARGETS:
+        if re.fullmatch(pattern, name):
+            return target
+    return ""
+
+
+def figures(runs, name):
+    b = runs.get(name)
+    if b is None:
+        return None
+    if "error" in b:
+        return {"error": b["error"]}
+    out = {"ms": to_ms(b), "mps": b.get("MP/s", 0.0) / 1e0}
+    if "peak_MB" in b:
+        out["peak"] = b["peak_MB"]
+    if "PSNR_dB" in b:
+        out["psnr"] = b["PSNR_dB"]
+    base = baseline_of(name)
+    if base and base in runs and "error" not in runs[base]:
+        out["ratio"] = out["ms"] / to_ms(runs[base])
+        if "PSNR_dB" in runs[base]:
+            out["base_psnr"] = runs[base]["PSNR_dB"]
+    return out
+
+
+def fmt(value, spec, missing="-"):
+    return missing if value is None else format(value, spec)
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        sys.exit("usage: report.py run.json [after.json]")
+    first = load(argv[1])
+    second = load(argv[2]) if len(argv) == 3 else None
+    names = [n for n in first if not n.startswith("BM_Baseline")]
+    if second:
+        names += [n for n in second if n not in first and not n.startswith("BM_Baseline")]
+
+    header = f"{'workload':52} {'ms':>9} {'MP/s':>8} {'peak MB':>8} {'PSNR':>6} {'ratio':>6}"
+    if second:
+        header += f" | {'ms':>9} {'MP/s':>8} {'peak MB':>8} {'PSNR':>6} {'ratio':>6} {'speedup':>7}"
+    header += f"  {'target':>7}"
+    print(header)
+    print("-" * len(header))
+    for name in names:
+        row = f"{name:52}"
+        cells = []
+        for runs in (first, second) if second else (first,):
+            f = figures(runs, name)
+            if f is None or "error" in f:
+                text = "(not run)" if f is None else f["error"]
+                cells.append(f" {text[:44]:>42}")
+                continue
+            psnr = f.get("psnr")
+            psnr_text = fmt(psnr, "6.2f", "-")
+            if "base_psnr" in f:
+                psnr_text = f"{psnr:.1f}/{f['base_psnr']:.1f}"
+            cells.append(f" {f['ms']:9.3f} {f['mps']:8.1f} {fmt(f.get('peak'), '8.1f'):>8}"
+                         f" {psnr_text:>6} {fmt(f.get('ratio'), '6.2f'):>6}")
+        row += " |".join(cells)
+        if second:
+            a, b = figures(first, name), figures(second, name)
+            if a and b and "ms" in a and "ms" in b:
+                row += f" {a['ms'] / b['ms']:7.2f}"
+            else:
+                row += f" {'-':>7}"
+        row += f"  {target_of(name):>7}"
+        print(row)
+    print()
+    print("ratio: our time / the baseline's time in the same run (lower is better);")
+    print("PSNR ours/baseline in dB for DXT; speedup: first run's time / second run's.")
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,204 @@
+// surface/PackedAverage.cpp
+// The averager layouts, the plain row loop and its SSE2 forms: byte fields of 4-byte pixels (the
+// A8R8G8B8 and X8R8G8B8 mip step), byte fields of 1-byte pixels, and any fields of 2-byte
+// pixels. Every form adds the same four integers and rounds them the same way, so the results
+// are the plain loop's bit for bit.
+#include "surface/PackedAverage.h"
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr AveragerLayout AVERAGER_LAYOUTS[] = {
+    {D3DFMT_A8R8G8B8, 4, {{24, 8}, {16, 8}, {8, 8}, {0, 8}}},
+    {D3DFMT_X8R8G8B8, 4, {{16, 8}, {8, 8}, {0, 8}, {0, 0}}},
+    {D3DFMT_R5G6B5, 2, {{11, 5}, {5, 6}, {0, 5}, {0, 0}}},
+    {D3DFMT_X1R5G5B5, 2, {{10, 5}, {5, 5}, {0, 5}, {0, 0}}},
+    // A one-bit field's rounded mean, (sum + 2) >> 2, is 1 exactly when two or more are set.
+    {D3DFMT_A1R5G5B5, 2, {{15, 1}, {10, 5}, {5, 5}, {0, 5}}},
+    {D3DFMT_A4R4G4B4, 2, {{12, 4}, {8, 4}, {4, 4}, {0, 4}}},
+    {D3DFMT_R3G3B2, 1, {{5, 3}, {2, 3}, {0, 2}, {0, 0}}},
+    {D3DFMT_A8, 1, {{0, 8}, {0, 0}, {0, 0}, {0, 0}}},
+    {D3DFMT_A8R3G3B2, 2, {{8, 8}, {5, 3}, {2, 3}, {0, 2}}},
+    {D3DFMT_X4R4G4B4, 2, {{8, 4}, {4, 4}, {0, 4}, {0, 0}}},
+    {D3DFMT_L8, 1, {{0, 8}, {0, 0}, {0, 0}, {0, 0}}},
+    {D3DFMT_A8L8, 2, {{8, 8}, {0, 8}, {0, 0}, {0, 0}}},
+    {D3DFMT_A4L4, 1, {{4, 4}, {0, 4}, {0, 0}, {0, 0}}},
+};
+
+uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
+    uint32_t value = 0;
+    for (uint32_t k = 0; k < bytes; ++k) value |= uint32_t(p[k]) << (8 * k);
+    return value;
+}
+
+void StorePixel(uint8_t* p, uint32_t bytes, uint32_t value) {
+    for (uint32_t k = 0; k < bytes; ++k) p[k] = uint8_t(value >> (8 * k));
+}
+
+// Each field of the result is the mean of the four fields rounded half up.
+uint32_t AveragePixels(const AveragerLayout& layout, uint32_t a, uint32_t b, uint32_t c,
+                       uint32_t d) {
+    uint32_t result = 0;
+    for (const AveragerField& field : layout.fields) {
+        if (field.bits == 0) continue;
+        const uint32_t mask = (1u << field.bits) - 1;
+        const uint32_t sum = ((a >> field.shift) & mask) + ((b >> field.shift) & mask) +
+                             ((c >> field.shift) & mask) + ((d >> field.shift) & mask);
+        result |= ((sum + 2) >> 2) << field.shift;
+    }
+    return result;
+}
+
+#if defined(__SSE2__)
+
+// The bits of a pixel that its fields cover; the rest is written as 0.
+uint32_t FieldMask(const AveragerLayout& layout) {
+    uint32_t mask = 0;
+    for (const AveragerField& field : layout.fields) {
+        if (field.bits != 0) mask |= ((1u << field.bits) - 1) << field.shift;
+    }
+    return mask;
+}
+
+// Whether every field is a whole byte (or absent), so that bytes can be averaged one by one.
+bool HasByteFields(const AveragerLayout& layout) {
+    for (const AveragerField& field : layout.fields) {
+        if (field.bits != 0 && (field.bits != 8 || field.shift % 8 != 0)) return false;
+    }
+    return true;
+}
+
+// Four destination pixels of 4 bytes per step: each byte of a pixel summed with the same byte of
+// its three neighbours in 16-bit lanes.
+uint32_t AverageBytes4(uint32_t mask, const uint8_t* upper, const uint8_t* lower, uint32_t count,
+                       uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i keep = _mm_set1_epi32(int32_t(mask));
+    const uint32_t groups = count / 4;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 32 * g));
+        const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 32 * g + 16));
+        const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 32 * g));
+        const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 32 * g + 16));
+        // Columns 0 to 3 and 4 to 7 of both rows, two pixels per vector of 16-bit lanes.
+        const __m128i c01 = _mm_add_epi16(_mm_unpacklo_epi8(u0, zero), _mm_unpacklo_epi8(l0, zero));
+        const __m128i c23 = _mm_add_epi16(_mm_unpackhi_epi8(u0, zero), _mm_unpackhi_epi8(l0, zero));
+        const __m128i c45 = _mm_add_epi16(_mm_unpacklo_epi8(u1, zero), _mm_unpacklo_epi8(l1, zero));
+        const __m128i c67 = _mm_add_epi16(_mm_unpackhi_epi8(u1, zero), _mm_unpackhi_epi8(l1, zero));
+        // Even columns plus odd columns: destination pixels 0 and 1, then 2 and 3.
+        const __m128i s01 =
+            _mm_add_epi16(_mm_unpacklo_epi64(c01, c23), _mm_unpackhi_epi64(c01, c23));
+        const __m128i s23 =
+            _mm_add_epi16(_mm_unpacklo_epi64(c45, c67), _mm_unpackhi_epi64(c45, c67));
+        const __m128i m01 = _mm_srli_epi16(_mm_add_epi16(s01, two), 2);
+        const __m128i m23 = _mm_srli_epi16(_mm_add_epi16(s23, two), 2);
+        const __m128i result = _mm_and_si128(_mm_packus_epi16(m01, m23), keep);  // means <= 255
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), result);
+    }
+    return groups * 4;
+}
+
+// Eight destination pixels of one byte per step: even and odd bytes of each row in 16-bit lanes.
+uint32_t AverageBytes1(uint32_t mask, const uint8_t* upper, const uint8_t* lower, uint32_t count,
+                       uint8_t* out) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i keep = _mm_set1_epi8(int8_t(mask));
+    const uint32_t groups = count / 8;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 16 * g));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 16 * g));
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_and_si128(u, low), _mm_srli_epi16(u, 8)),
+                          _mm_add_epi16(_mm_and_si128(l, low), _mm_srli_epi16(l, 8)));
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+        const __m128i packed = _mm_and_si128(_mm_packus_epi16(mean, mean), keep);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * g), packed);
+    }
+    return groups * 8;
+}
+
+// Four destination pixels of 2 bytes per step, any fields: each pair of source pixels is one
+// 32-bit lane, its left pixel in the low half and its right pixel in the high half.
+uint32_t AverageFields2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                        uint32_t count, uint8_t* out) {
+    const __m128i two = _mm_set1_epi32(2);
+    const uint32_t groups = count / 4;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 16 * g));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 16 * g));
+        __m128i result = _mm_setzero_si128();
+        for (const AveragerField& field : layout.fields) {
+            if (field.bits == 0) continue;
+            const __m128i mask = _mm_set1_epi32(int32_t((1u << field.bits) - 1));
+            const __m128i shift = _mm_cvtsi32_si128(field.shift);
+            const __m128i shiftRight = _mm_cvtsi32_si128(field.shift + 16);
+            const __m128i sum =
+                _mm_add_epi32(_mm_add_epi32(_mm_and_si128(_mm_srl_epi32(u, shift), mask),
+                                            _mm_and_si128(_mm_srl_epi32(u, shiftRight), mask)),
+                              _mm_add_epi32(_mm_and_si128(_mm_srl_epi32(l, shift), mask),
+                                            _mm_and_si128(_mm_srl_epi32(l, shiftRight), mask)));
+            const __m128i mean = _mm_srli_epi32(_mm_add_epi32(sum, two), 2);
+            result = _mm_or_si128(result, _mm_sll_epi32(mean, shift));
+        }
+        // Each lane holds 16 bits: sign-extend them so the saturating pack keeps them exactly.
+        const __m128i extended = _mm_srai_epi32(_mm_slli_epi32(result, 16), 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * g),
+                         _mm_packs_epi32(extended, extended));
+    }
+    return groups * 4;
+}
+
+#endif
+
+}  // namespace
+
+const AveragerLayout* FindAverager(D3DFORMAT format) {
+    for (const AveragerLayout& layout : AVERAGER_LAYOUTS) {
+        if (layout.format == format) return &layout;
+    }
+    return nullptr;
+}
+
+void AverageRowPlain(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                     uint32_t count, uint8_t* out) {
+    const uint32_t bpp = layout.bytesPerPixel;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t left = size_t(2 * i) * bpp;
+        const uint32_t a = LoadPixel(upper + left, bpp);
+        const uint32_t b = LoadPixel(upper + left + bpp, bpp);
+        const uint32_t c = LoadPixel(lower + left, bpp);
+        const uint32_t d = LoadPixel(lower + left + bpp, bpp);
+        StorePixel(out + size_t(i) * bpp, bpp, AveragePixels(layout, a, b, c, d));
+    }
+}
+
+uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                        uint32_t count, uint8_t* out) {
+#if defined(__SSE2__)
+    if (layout.bytesPerPixel == 4 && HasByteFields(layout)) {
+        return AverageBytes4(FieldMask(layout), upper, lower, count, out);
+    }
+    if (layout.bytesPerPixel == 1 && HasByteFields(layout)) {
+        return AverageBytes1(FieldMask(layout), upper, lower, count, out);
+    }
+    if (layout.bytesPerPixel == 2) return AverageFields2(layout, upper, lower, count, out);
+#else
+    (void)layout, (void)upper, (void)lower, (void)count, (void)out;
+#endif
+    return 0;
+}
+
+void AverageRow(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                uint32_t count, uint8_t* out) {
+    const uint32_t done = AverageRowFast(layout, upper, lower, count, out);
+    const size_t doneBytes = size_t(done) * layout.bytesPerPixel;
+    AverageRowPlain(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
+                    out + doneBytes);
+}

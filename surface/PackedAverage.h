@@ -1,0 +1,39 @@
+// surface/PackedAverage.h
+// The integer averagers of the common mip step: 2:1 halving of packed pixels field by field,
+// without decoding. One plain row loop is the reference; SSE2 forms of it cover whole groups of
+// destination pixels and AverageRow chooses between the two.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/D3D8.h"
+
+// One channel of a packed pixel: its lowest bit and its width (0: unused slot).
+struct AveragerField {
+    uint8_t shift;
+    uint8_t bits;
+};
+
+// A format whose packed pixels can be averaged without decoding. Bits outside the fields are
+// written as 0.
+struct AveragerLayout {
+    D3DFORMAT format;
+    uint32_t bytesPerPixel;
+    AveragerField fields[4];
+};
+
+// The layout of a format with an integer averager, or null.
+const AveragerLayout* FindAverager(D3DFORMAT format);
+
+// Destination pixel i of one row from source pixels 2i and 2i + 1 of the rows upper and lower:
+// each field the mean of the four rounded half up, (sum + 2) >> 2. The source rows hold at least
+// 2 * count pixels, out holds count.
+void AverageRowPlain(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                     uint32_t count, uint8_t* out);
+// The same for the first pixels of the row in groups that fill whole vectors; returns how many
+// destination pixels it wrote (a multiple of its group, 0 for a layout it does not serve).
+uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                        uint32_t count, uint8_t* out);
+// The fast form where it serves, the plain loop for the rest of the row.
+void AverageRow(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                uint32_t count, uint8_t* out);

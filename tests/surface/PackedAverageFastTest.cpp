@@ -1,0 +1,81 @@
+// tests/surface/PackedAverageFastTest.cpp
+// The SSE2 averager rows against the plain row loop, bit for bit, over random rows of every
+// averaged format and widths around each vector group; neither writes past its row.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "surface/PackedAverage.h"
+
+namespace {
+
+constexpr D3DFORMAT AVERAGED[] = {
+    D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
+    D3DFMT_A4R4G4B4, D3DFMT_R3G3B2,   D3DFMT_A8,     D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4,
+    D3DFMT_L8,       D3DFMT_A8L8,     D3DFMT_A4L4,
+};
+
+constexpr uint32_t WIDTHS[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 257};
+constexpr uint8_t SENTINEL = 0xA5;
+
+std::string Hex(const uint8_t* bytes, size_t count) {
+    std::string text;
+    char cell[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(cell, sizeof cell, "%02x ", bytes[i]);
+        text += cell;
+    }
+    return text;
+}
+
+TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
+    std::mt19937 random(2024);
+    for (D3DFORMAT format : AVERAGED) {
+        const AveragerLayout* layout = FindAverager(format);
+        ASSERT_NE(layout, nullptr) << format;
+        const uint32_t bpp = layout->bytesPerPixel;
+        for (uint32_t width : WIDTHS) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " width " << width);
+            for (int round = 0; round < 20; ++round) {
+                // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
+                std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
+                for (size_t i = 0; i < upper.size(); ++i) {
+                    upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                    lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                }
+                std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
+                std::vector<uint8_t> chosen(width * bpp + 16, SENTINEL);
+                AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
+                AverageRow(*layout, upper.data(), lower.data(), width, chosen.data());
+                ASSERT_EQ(0, std::memcmp(plain.data(), chosen.data(), chosen.size()))
+                    << "upper " << Hex(upper.data(), upper.size()) << "\nlower "
+                    << Hex(lower.data(), lower.size()) << "\nplain "
+                    << Hex(plain.data(), plain.size()) << "\nfast  "
+                    << Hex(chosen.data(), chosen.size());
+                for (size_t i = width * bpp; i < chosen.size(); ++i) ASSERT_EQ(chosen[i], SENTINEL);
+            }
+        }
+    }
+}
+
+TEST(PackedAverageFast, WritesWholeGroupsOnlyAndServesTheMipFormats) {
+    const std::vector<uint8_t> rows(2 * 17 * 4, 0x5A);
+    std::vector<uint8_t> out(17 * 4);
+    for (D3DFORMAT format : AVERAGED) {
+        const AveragerLayout* layout = FindAverager(format);
+        const uint32_t done = AverageRowFast(*layout, rows.data(), rows.data(), 17, out.data());
+        EXPECT_LE(done, 17u) << format;
+        EXPECT_NE(done, 17u) << format << ": 17 is no whole number of groups";
+    }
+#if defined(__SSE2__)
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_L8}) {
+        EXPECT_EQ(16u,
+                  AverageRowFast(*FindAverager(format), rows.data(), rows.data(), 17, out.data()))
+            << format;
+    }
+#endif
+}
+
+}  // namespace
