@@ -1,7 +1,8 @@
 // fuzz/FuzzDevice.h
-// One software runtime and headless device for a whole fuzzing process, on a profile that accepts
-// every storable format for every kind of texture; and the check that a call left no runtime
-// object alive and misused no lock.
+// Software runtimes and headless devices kept for a whole fuzzing process: one on a profile that
+// accepts every storable format for every kind of texture, one on the default profile (six
+// formats, so negotiation substitutes); and the check that a call left no runtime object alive
+// and misused no lock.
 #pragma once
 
 #include <cstdlib>
@@ -10,27 +11,29 @@
 #include "gfx/D3D8.h"
 #include "gfx/soft/SoftRuntime.h"
 
-inline IDirect3DDevice8* FuzzDevice() {
-    static IDirect3DDevice8* device = [] {
-        soft::Profile profile = soft::AllFormatsProfile();
-        profile.useDesktopMode = false;
-        IDirect3D8* direct3d = soft::CreateRuntime(profile);
-        if (!direct3d) std::abort();
-        D3DPRESENT_PARAMETERS p;
-        std::memset(&p, 0, sizeof p);
-        p.BackBufferWidth = 16;
-        p.BackBufferHeight = 16;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        IDirect3DDevice8* made = nullptr;
-        if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &made)))
-            std::abort();
-        direct3d->Release();  // the device keeps its runtime
-        return made;
-    }();
-    return device;
+inline IDirect3DDevice8* MakeFuzzDevice(soft::Profile profile) {
+    profile.useDesktopMode = false;
+    IDirect3D8* direct3d = soft::CreateRuntime(profile);
+    if (!direct3d) std::abort();
+    D3DPRESENT_PARAMETERS p;
+    std::memset(&p, 0, sizeof p);
+    p.BackBufferWidth = 16;
+    p.BackBufferHeight = 16;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    IDirect3DDevice8* made = nullptr;
+    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &made)))
+        std::abort();
+    direct3d->Release();  // the device keeps its runtime
+    return made;
+}
+
+inline IDirect3DDevice8* FuzzDevice(bool allFormats = true) {
+    static IDirect3DDevice8* const every = MakeFuzzDevice(soft::AllFormatsProfile());
+    static IDirect3DDevice8* const fewer = MakeFuzzDevice(soft::DefaultProfile());
+    return allFormats ? every : fewer;
 }
 
 // Taken before a call; Check() after it, once every interface the call handed out is released.

@@ -15,6 +15,7 @@ struct FuzzTextureOptions {
     DWORD filter, mipFilter;
     D3DCOLOR colorKey;
     bool wantInfo, wantPalette;
+    bool allFormats;  // the device that stores every format, else the default profile's
 
     void Read(FuzzInput* in) {
         width = Extent(in);
@@ -34,6 +35,7 @@ struct FuzzTextureOptions {
         colorKey = in->Flag() ? in->U32() : 0;
         wantInfo = in->Flag();
         wantPalette = in->Flag();
+        allFormats = in->Below(4) != 0;
     }
 
 private:

@@ -1,5 +1,6 @@
 // fuzz/cube_texture_from_memory.cpp
-// CubeTextureFromMemoryEx with fuzzed options on the software device (every format accepted):
+// CubeTextureFromMemoryEx with fuzzed options on the software device (every format accepted, or
+// the default six):
 // the cube texture comes back only on success, and afterwards nothing but it is alive and no
 // write landed outside a locked level.
 #include "fuzz/FuzzDevice.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzTextureOptions o;
     o.Read(&in);
 
-    IDirect3DDevice8* device = FuzzDevice();
+    IDirect3DDevice8* device = FuzzDevice(o.allFormats);
     const RuntimeBalance balance;
     ImageInfo info;
     PALETTEENTRY palette[256];
