@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codecs/image/DecodedImage.h"
 #include "gfx/D3D8.h"
 #include "gfx/soft/SoftRuntime.h"
 
@@ -49,3 +50,10 @@ private:
     uint64_t live;
     uint64_t misuse;
 };
+
+// The result codes the load and creation calls may give; anything else stops the run.
+inline void CheckResultCode(HRESULT hr) {
+    if (hr != S_OK && hr != D3DERR_INVALIDCALL && hr != D3DERR_NOTAVAILABLE &&
+        hr != IMGERR_INVALIDDATA && hr != E_FAIL && hr != E_OUTOFMEMORY)
+        std::abort();
+}

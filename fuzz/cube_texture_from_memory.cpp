@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                o.usage, o.format, o.pool, o.filter, o.mipFilter,
                                                o.colorKey, o.wantInfo ? &info : nullptr,
                                                o.wantPalette ? palette : nullptr, &cube);
+    CheckResultCode(hr);
     if (SUCCEEDED(hr) != (cube != nullptr)) std::abort();
     if (cube) cube->Release();
     balance.Check();

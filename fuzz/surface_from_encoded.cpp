@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Ref<IDirect3DSurface8> surface;
         if (FAILED(texture.Get()->GetSurfaceLevel(0, surface.Out()))) std::abort();
         ImageInfo info;
-        SurfaceFromEncodedMemory(surface.Get(), usePalette ? palette : nullptr,
-                                 useDestinationRect ? &destinationRect : nullptr, image, imageSize,
-                                 useSourceRect ? &sourceRect : nullptr, filter, colorKey, &info);
+        CheckResultCode(SurfaceFromEncodedMemory(
+            surface.Get(), usePalette ? palette : nullptr,
+            useDestinationRect ? &destinationRect : nullptr, image, imageSize,
+            useSourceRect ? &sourceRect : nullptr, filter, colorKey, &info));
     }
     balance.Check();
     return 0;
