@@ -41,12 +41,13 @@ inline float DecodeBumpField(uint32_t unit, BumpField field, float absent) {
     return float(value) * reciprocal;
 }
 
-// Signed fields keep the low bits of their two's complement value; an unsigned field is combined
-// without masking, as the colour encoders do.
+// Every field is reduced to its bit width: signed fields keep the low bits of their two's
+// complement value, and an out-of-range l wraps within its own bits too, so that the x bits of
+// X8L8V8U8 stay zero.
 inline uint32_t EncodeBumpField(float c, BumpField field, float threshold) {
     if (field.kind == ABSENT_FIELD) return 0;
-    if (field.kind == UNSIGNED) return EncodeField(c, {field.shift, field.bits}, threshold);
-    const float scale = float(1u << (field.bits - 1));
+    const float scale =
+        field.kind == UNSIGNED ? float((1u << field.bits) - 1) : float(1u << (field.bits - 1));
     const uint32_t mask = (1u << field.bits) - 1;
     return (uint32_t(Quantize(c, scale, threshold)) & mask) << field.shift;
 }

@@ -33,7 +33,7 @@ inline float LimitToUnit(float v) {
     return v;
 }
 
-inline uint32_t LimitToByte(int32_t v) {
+inline uint32_t LimitToByte(int64_t v) {
     if (v < 0) return 0;
     if (v > 255) return 255;
     return uint32_t(v);
@@ -54,9 +54,10 @@ ColorF ColorFromYuv(uint32_t y, uint32_t u, uint32_t v) {
     return {LimitToUnit(r), LimitToUnit(g), LimitToUnit(b), 1.0f};
 }
 
-// Sum + 0.5 rounded to single precision and truncated toward zero, then offset and limited.
+// Sum + 0.5 rounded to single precision and truncated toward zero, then offset and limited
+// (the offset is added in 64 bits, so that no sum makes the addition overflow).
 inline uint32_t QuantizeYuv(float sum, int32_t offset) {
-    return LimitToByte(TruncateToInt(sum + 0.5f) + offset);
+    return LimitToByte(int64_t(TruncateToInt(sum + 0.5f)) + offset);
 }
 
 float LumaOf(const ColorF& c) {
@@ -83,8 +84,13 @@ YuvCodec::YuvCodec(const PixelRegion& region)
       lumaShift(8),
       chromaShift(0) {
     // A right edge that wraps when rounded up is outside any surface; the codec stays inert.
-    if (alignedRight < alignedLeft || box.Right < box.Left) return;
-    rowBuffer = new (std::nothrow) ColorF[alignedWidth];
+    if (alignedRight < box.Right || box.Right < box.Left) {
+        alignedRight = alignedLeft;
+        alignedWidth = 0;
+        return;
+    }
+    // Zero-filled, so that no output can ever depend on indeterminate values.
+    rowBuffer = new (std::nothrow) ColorF[alignedWidth]();
     buffersValid = rowBuffer != nullptr;
 }
 

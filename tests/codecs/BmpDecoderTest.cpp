@@ -275,6 +275,13 @@ TEST(BmpDecoder, BadHeadersAreRejectedWithTheirCodes) {
         {"compression 4 (embedded JPEG)", BmpBuilder().Compression(4).Bytes(), E_NOTIMPL},
         {"compression 5 (embedded PNG)", BmpBuilder().Compression(5).Bytes(), E_NOTIMPL},
         {"top-down compression 4", BmpBuilder().Size(2, -2).Compression(4).Bytes(), E_FAIL},
+        // Compression is judged after the header, table and plane checks, before the bit count.
+        {"biSize below 40 with compression 4", BmpBuilder().HeaderBytes(36).Compression(4).Bytes(),
+         E_FAIL},
+        {"colour table beyond the input with compression 4",
+         BmpBuilder().Bits(8).Compression(4).Pixels({}).Bytes(), E_FAIL},
+        {"two planes with compression 4", BmpBuilder().Planes(2).Compression(4).Bytes(), E_FAIL},
+        {"bit count 2 with compression 4", BmpBuilder().Bits(2).Compression(4).Bytes(), E_NOTIMPL},
         {"width 0", BmpBuilder().Size(0, 2).Bytes(), E_FAIL},
         {"height 0", BmpBuilder().Size(2, 0).Bytes(), E_FAIL},
         {"negative width read as unsigned", BmpBuilder().Size(0xFFFFFFFE, 2).Bytes(), E_FAIL},

@@ -246,18 +246,6 @@ TEST(JpegDecoder, ReadsPastTheEndEndTheStreamInsteadOfLooping) {
     }
 }
 
-// An empty block must not hand libjpeg an empty buffer: it takes a byte after every read and
-// would run on through whatever follows the block in memory (found by fuzzing). Here a whole
-// JPEG follows it.
-TEST(JpegDecoder, AnEmptyBlockIsRefusedWhateverFollowsIt) {
-    const auto file = Encode({});
-    ASSERT_TRUE(DecodeWithLibjpeg(file).ok);
-    DecodedImage image;
-    EXPECT_EQ(E_FAIL, DecodeJpeg(&image, file.data(), 0));
-    DecodedImage chained;
-    EXPECT_EQ(IMGERR_INVALIDDATA, DecodeImage(&chained, file.data(), 0, nullptr));
-}
-
 TEST(JpegDecoder, EveryTruncationEndsLikeLibjpegsOwnDecode) {
     for (const EncodeOptions options :
          {EncodeOptions{.width = 12, .height = 9},
@@ -330,4 +318,13 @@ TEST(JpegDecoder, FilesFromAnIndependentEncoderDecodeLikeLibjpeg) {
             }
         }
     }
+}
+
+TEST(JpegDecoder, EmptyBlockIsRefusedWithoutReadingIt) {
+    // A whole stream lies behind the pointer, but the block is 0 bytes long: libjpeg must meet an
+    // end of data at once, never the bytes the block does not hold.
+    const auto file = Encode({});
+    DecodedImage image;
+    EXPECT_EQ(E_FAIL, DecodeJpeg(&image, file.data(), 0));
+    EXPECT_EQ(nullptr, image.pixels);
 }

@@ -141,6 +141,18 @@ TEST(BumpCodecs, EncodeCases) {
         {"W11V11U10 w 1/1024", D3DFMT_W11V11U10, 4, {0, 0, 1.0f / 1024, 1}, 0x00200000},
         {"W11V11U10 w -1 gives -1023", D3DFMT_W11V11U10, 4, {0, 0, -1, 1}, 0x80200000},
         {"Q8W8V8U8 q in a", D3DFMT_Q8W8V8U8, 4, {0, 0, 0, 0.5f}, 0x40000000},
+        // Out of range, an unsigned l wraps within its own 8 bits like the signed fields.
+        {"X8L8V8U8 l 383 wraps to 127, x bits zero",
+         D3DFMT_X8L8V8U8,
+         4,
+         {0, 0, 0, 1.5f},
+         0x007F0000},
+        {"X8L8V8U8 l -127 wraps to 0x81, x bits zero",
+         D3DFMT_X8L8V8U8,
+         4,
+         {0, 0, 0, -0.5f},
+         0x00810000},
+        {"L6V5U5 l 64 wraps to 0", D3DFMT_L6V5U5, 2, {0, 0, 0, 64.0f / 63}, 0x0000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -178,7 +178,8 @@ TEST(DxtEncoders, Dxt1KeyIsTheSmallestFreeColour) {
 
 // Random blocks (opaque, mixed alpha, two clusters with transparent pixels) against the
 // single-precision model in dxt_fit_model.py; the "clipped" ones leave the colour box before
-// quantisation.
+// quantisation. The last few were picked because one changed step of the fit (named in the
+// case) alters their bytes.
 TEST(DxtEncoders, Dxt1MatchesTheSinglePrecisionModel) {
     const struct {
         const char* why;
@@ -354,6 +355,34 @@ TEST(DxtEncoders, Dxt1MatchesTheSinglePrecisionModel) {
          0xFE0C,
          0x381D,
          0xB2D7D2D4},
+        {"3 / trace formed once, then the axis divided by the root",
+         {0xFFD1FFA1, 0x40D1FFA0, 0x402314E5, 0xFFD1FFA4, 0x402314E5, 0x402314E6, 0x402314E7,
+          0xFF2314E5, 0x402314E0, 0xFFD1FFA5, 0xFFD1FFA3, 0x40D1FFA7, 0x40D1FFA1, 0x402314E5,
+          0xFFD1FFA0, 0xFFD1FFA4},
+         0x209C,
+         0xD7F4,
+         0x5FD73F7D},
+        {"nine rounds of squaring, not eight",
+         {0xFFFA02E4, 0x401B8462, 0x401B8466, 0x401B8460, 0xFFFA02E0, 0x401B8463, 0x40FA02E7,
+          0x40FA02E5, 0xFFFA02E6, 0xFF1B8465, 0x40FA02E0, 0x401B8463, 0x401B8461, 0x401B8463,
+          0x401B8464, 0xFFFA02E2},
+         0x1C0C,
+         0xF81C,
+         0x7FF1FDFD},
+        {"t divided by len2",
+         {0x40F16379, 0x409618D7, 0x40F1637D, 0xFFF1637D, 0xFF9618D7, 0x40F1637F, 0xFFF1637C,
+          0x40F1637A, 0xFFF1637E, 0x40F1637E, 0x40F1637F, 0xFFF1637D, 0x40F1637D, 0xFFF1637C,
+          0x409618D3, 0x409618D4},
+         0x90DA,
+         0xF30F,
+         0xF77DDC7F},
+        {"trace summed C00 + C11, then C22",
+         {0xFF70C1A6, 0x40087DC2, 0x40087DC2, 0x4070C1A2, 0x40087DC1, 0x40087DC6, 0x4070C1A2,
+          0xFF70C1A6, 0xFF087DC1, 0x40087DC0, 0x4070C1A4, 0xFF70C1A7, 0xFF70C1A2, 0x4070C1A3,
+          0x40087DC0, 0x4070C1A6},
+         0x0BF8,
+         0x7614,
+         0xFD7C7FFD},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -65,7 +65,6 @@ TEST(PaletteCodecs, NearestEntryRules) {
     std::vector<PALETTEENTRY> repeated = DistinctPalette();
     repeated[3] = repeated[9] = {50, 60, 70, 80};
     const ColorF repeatedColor = {50 * RECIP_255, 60 * RECIP_255, 70 * RECIP_255, 80 * RECIP_255};
-
     const struct {
         const char* why;
         D3DFORMAT format;
@@ -84,6 +83,34 @@ TEST(PaletteCodecs, NearestEntryRules) {
         const uint32_t bytes = c.format == D3DFMT_P8 ? 1 : 2;
         const auto stored = EncodeColors(c.format, bytes, {c.color}, false, 0, 0, c.palette);
         EXPECT_EQ(c.index, stored[0]);
+    }
+}
+
+// Pairs of entries whose distances to a colour compare the other way round when the squares are
+// summed in another order: together the P8 cases fail every order but alpha, blue, green, red
+// (and blue, alpha, green, red, the same sums), the A8P8 cases every order but blue, green, red.
+// The nearer entry sits at index 5, the other fills the rest of the palette.
+TEST(PaletteCodecs, SquaresAreSummedInOrder) {
+    const struct {
+        D3DFORMAT format;
+        PALETTEENTRY nearer, other;
+        uint32_t color[4];
+    } cases[] = {
+        {D3DFMT_P8, {167, 254, 22, 187}, {192, 55, 119, 150}, {216, 233, 188, 79}},
+        {D3DFMT_P8, {185, 236, 147, 135}, {141, 228, 95, 213}, {108, 47, 151, 144}},
+        {D3DFMT_P8, {172, 33, 100, 97}, {245, 45, 131, 121}, {135, 225, 222, 102}},
+        {D3DFMT_A8P8, {56, 19, 198, 122}, {72, 27, 90, 133}, {54, 232, 158, 83}},
+        {D3DFMT_A8P8, {243, 9, 35, 250}, {229, 202, 100, 74}, {98, 64, 161, 27}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << ", colour " << c.color[0] << " "
+                                        << c.color[1] << " " << c.color[2]);
+        std::vector<PALETTEENTRY> palette(256, c.other);
+        palette[5] = c.nearer;
+        const ColorF color = {c.color[0] * RECIP_255, c.color[1] * RECIP_255,
+                              c.color[2] * RECIP_255, c.color[3] * RECIP_255};
+        const uint32_t bytes = c.format == D3DFMT_P8 ? 1 : 2;
+        EXPECT_EQ(5, EncodeColors(c.format, bytes, {color}, false, 0, 0, palette.data())[0]);
     }
 }
 

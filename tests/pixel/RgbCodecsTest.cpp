@@ -180,6 +180,32 @@ TEST(RgbCodecs, RoundingAndDitherOfOneValue) {
     }
 }
 
+// The product c * s is rounded to single precision before the threshold is added. Each of these
+// values is the only one in [0, 1] whose field comes out 1 that way and 0 if c * s + t were
+// rounded once (here with the dither threshold 27/32 of pixels 2 and 6 of row 0: the first in a
+// group of four, the second in the row's remainder).
+TEST(RgbCodecs, ProductIsRoundedBeforeTheThreshold) {
+    const struct {
+        const char* why;
+        D3DFORMAT format;
+        uint32_t bytes;
+        ColorF color;
+        uint32_t unit;
+    } cases[] = {
+        {"R5G6B5 red, scale 31", D3DFMT_R5G6B5, 2, {F(0x3BA52948), 0, 0, 1}, 1u << 11},
+        {"A4R4G4B4 green, scale 15", D3DFMT_A4R4G4B4, 2, {0, F(0x3C2AAAA8), 0, 0}, 1u << 4},
+        {"R3G3B2 red, scale 7", D3DFMT_R3G3B2, 1, {F(0x3CB6DB6B), 0, 0, 1}, 1u << 5},
+        {"R3G3B2 blue, scale 3", D3DFMT_R3G3B2, 1, {0, 0, F(0x3D555552), 1}, 1u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::vector<ColorF> row(7, c.color);
+        const auto units = BytesToUnits(EncodeColors(c.format, c.bytes, row, true), c.bytes);
+        EXPECT_EQ(c.unit, units[2]);
+        EXPECT_EQ(c.unit, units[6]);
+    }
+}
+
 TEST(RgbCodecs, OneBitAlpha) {
     const auto encodeAlpha = [](float a, bool dither) {
         const std::vector<ColorF> row(4, ColorF{0, 0, 0, a});

@@ -4,6 +4,9 @@
 // whose row buffer could not be allocated.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+
 #include "pixel/YuvCodec.h"
 #include "tests/pixel/CodecTestSupport.h"
 #include "tests/support/FailingAllocator.h"
@@ -112,6 +115,66 @@ TEST(YuvCodec, RedDecodesWithGreenLimitedToZero) {
     EXPECT_EQ(Exact(0, 0, 0, 1), Exact(out[0]));
 }
 
+// The conversions written out independently, step by step in single precision, over random
+// stored pairs and random colours: any change of constant, order or grouping shows.
+TEST(YuvCodec, ConversionsMatchAReference) {
+    const float k = F(0x3B95A025), rv = F(0x3BCD17B6), gu = F(0x3AC95E58), gv = F(0x3B50EF9C),
+                bu = F(0x3C019BEC);
+    const auto limit = [](float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); };
+    const auto fromYuv = [&](int y, int u, int v) {
+        const float luma = k * float(y - 16);
+        const float r = luma + rv * float(v - 128);
+        const float g0 = luma - gu * float(u - 128);
+        const float g = g0 - gv * float(v - 128);
+        const float b = luma + bu * float(u - 128);
+        return ColorF{limit(r), limit(g), limit(b), 1.0f};
+    };
+    const auto byte = [](float sum, int offset) {
+        const int q = int(sum + 0.5f) + offset;
+        return uint8_t(q < 0 ? 0 : (q > 255 ? 255 : q));
+    };
+    const auto luma = [](const ColorF& c) {
+        const float rg = F(0x4282F646) * c.r + F(0x43008D91) * c.g;
+        return rg + F(0x41C7BA5E) * c.b;
+    };
+
+    const uint32_t PAIRS = 1 << 16;
+    std::mt19937 random(2024);
+    YuvSurface surface{2 * PAIRS, 1, 1};
+    for (uint32_t i = 0; i < 4 * PAIRS; ++i) surface.Row(0)[i] = uint8_t(random());
+    std::vector<ColorF> decoded(2 * PAIRS);
+    MakeCodec(surface.Region(D3DFMT_UYVY, {0, 0, 2 * PAIRS, 1, 0, 1}))
+        ->DecodeRow(0, 0, decoded.data());
+    for (uint32_t i = 0; i < PAIRS; ++i) {
+        const uint8_t* p = surface.Row(0) + 4 * i;
+        ASSERT_EQ(Exact(fromYuv(p[1], p[0], p[2])), Exact(decoded[2 * i])) << "pair " << i;
+        ASSERT_EQ(Exact(fromYuv(p[3], p[0], p[2])), Exact(decoded[2 * i + 1])) << "pair " << i;
+    }
+
+    std::vector<ColorF> colors(2 * PAIRS);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (ColorF& c : colors) c = {unit(random), unit(random), unit(random), 1.0f};
+    // Byte colours whose Cb, Cr or Y changes when the sum is grouped the other way.
+    const uint32_t regrouped[][3] = {{3, 104, 194},  {198, 97, 7},   {214, 113, 23},
+                                     {46, 254, 18},  {210, 2, 238},  {226, 18, 254},
+                                     {12, 174, 191}, {14, 147, 192}, {29, 138, 199}};
+    for (uint32_t i = 0; i < std::size(regrouped); ++i) {
+        const uint32_t* c = regrouped[i];
+        colors[2 * i] = {c[0] * F(0x3B808081), c[1] * F(0x3B808081), c[2] * F(0x3B808081), 1.0f};
+    }
+    MakeCodec(surface.Region(D3DFMT_UYVY, {0, 0, 2 * PAIRS, 1, 0, 1}))
+        ->EncodeRow(0, 0, colors.data());
+    for (uint32_t i = 0; i < PAIRS; ++i) {
+        const ColorF& c = colors[2 * i];
+        const float cb = (112.0f * c.b - F(0x429467F0) * c.g) - F(0x42173021) * c.r;
+        const float cr = (112.0f * c.r - F(0x42BB926F) * c.g) - F(0x4191B646) * c.b;
+        const std::vector<uint8_t> expected = {byte(cb, 128), byte(luma(c), 16), byte(cr, 128),
+                                               byte(luma(colors[2 * i + 1]), 16)};
+        const uint8_t* p = surface.Row(0) + 4 * i;
+        ASSERT_EQ(expected, std::vector<uint8_t>(p, p + 4)) << "pair " << i;
+    }
+}
+
 // A box from column 1 to 4 reads the row first: column 0 keeps its colour, columns 0-3 are stored
 // as two pairs, and the first pair takes its chroma from column 0.
 TEST(YuvCodec, OddLeftEdgeKeepsThePartnerPixel) {
@@ -139,8 +202,9 @@ TEST(YuvCodec, OddLeftEdgeKeepsThePartnerPixel) {
     EXPECT_NE(128, firstPair[2]);
     EXPECT_EQ(81, firstPair[1]);
     EXPECT_EQ(235, firstPair[3]);
-    std::vector<uint8_t> expected = firstPair;
-    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), {128, 235, 128, 235});
+    const std::vector<uint8_t> expected = {firstPair[0], firstPair[1], firstPair[2], firstPair[3],
+                                           128,          235,          128,          235,
+                                           128,          235,          128,          235};
     EXPECT_EQ(expected, surface.RowBytes(0));
 }
 
@@ -223,6 +287,42 @@ TEST(YuvCodec, ColorKeyAfterDecoding) {
     MakeCodec(region)->DecodeRow(0, 0, out);
     EXPECT_EQ(Exact(0, 0, 0, 0), Exact(out[0]));
     EXPECT_EQ(Exact(BELOW_ONE, BELOW_ONE, BELOW_ONE, 1), Exact(out[1]));
+}
+
+// A right edge that cannot be rounded up to a pair in 32 bits leaves the codec without a cache.
+TEST(YuvCodec, BoxesWithoutACacheAreRefused) {
+    YuvSurface surface{4, 1, 1};
+    const std::vector<uint8_t> before = surface.memory;
+    for (uint32_t left : {0u, 1u, 2u}) {
+        SCOPED_TRACE(left);
+        auto codec = MakeCodec(surface.Region(D3DFMT_UYVY, {left, 0, 0xFFFFFFFFu, 1, 0, 1}));
+        ASSERT_NE(nullptr, codec);
+        ASSERT_EQ(0u, static_cast<YuvCodec*>(codec.get())->buffersValid);
+        ColorF out = {-3, -3, -3, -3};
+        codec->DecodeRow(0, 0, &out);
+        EXPECT_EQ(Exact(-3, -3, -3, -3), Exact(out));
+    }
+    EXPECT_EQ(before, surface.memory);
+}
+
+// Values far outside [0, 1] are outside the contract; they are limited to a byte without
+// undefined arithmetic. 2^31 - 128, the largest float below 2^31, plus the offset 128 of Cr does
+// not fit 32 bits.
+TEST(YuvCodec, WildValuesStayDefined) {
+    const float nearLimit = 2147483520.0f / 112.0f;
+    ASSERT_EQ(2147483520.0f, 112.0f * nearLimit);
+    YuvSurface surface{4, 1, 1};
+    {
+        auto codec = MakeCodec(surface.Region(D3DFMT_UYVY, {0, 0, 4, 1, 0, 1}));
+        const ColorF in[4] = {{nearLimit, 0, 0, 1},
+                              {0, 0, 0, 1},
+                              {std::numeric_limits<float>::quiet_NaN(), 0, 0, 1},
+                              {1e30f, -1e30f, 0, 1}};
+        codec->EncodeRow(0, 0, in);
+    }
+    const std::vector<uint8_t> row = surface.RowBytes(0);
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 255, 16}),
+              std::vector<uint8_t>(row.begin(), row.begin() + 4));
 }
 
 // Without its row buffer the codec is still made; it reads and writes nothing.

@@ -79,3 +79,64 @@ TEST(DxtCopy, BoxesOffTheBlockGridAreDecodedAndCompressedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Block memory of a DXT volume with a padded row pitch and slice pitch.
+struct BlockVolume {
+    uint32_t blocksWide, blocksHigh, slices, blockBytes, rowPitch, slicePitch;
+    std::vector<uint8_t> memory;
+    BlockVolume(uint32_t bw, uint32_t bh, uint32_t d, uint32_t bytes, uint32_t rowPad,
+                uint32_t slicePad)
+        : blocksWide(bw),
+          blocksHigh(bh),
+          slices(d),
+          blockBytes(bytes),
+          rowPitch(bw * bytes + rowPad),
+          slicePitch((bw * bytes + rowPad) * bh + slicePad),
+          memory(size_t(slicePitch) * d) {
+        for (size_t k = 0; k < memory.size(); ++k) memory[k] = uint8_t(k * 7 + bytes);
+    }
+    uint8_t* Block(uint32_t bx, uint32_t by, uint32_t z) {
+        return memory.data() + size_t(z) * slicePitch + size_t(by) * rowPitch + bx * blockBytes;
+    }
+    PixelRegion Region(D3DFORMAT format, D3DBOX box) {
+        PixelRegion r{};
+        r.pixels = memory.data();
+        r.format = format;
+        r.rowPitch = rowPitch;
+        r.slicePitch = slicePitch;
+        r.bounds = {0, 0, blocksWide * 4, blocksHigh * 4, 0, slices};
+        r.box = box;
+        return r;
+    }
+};
+
+TEST(DxtCopy, BlocksMoveBetweenOffsetBoxesEachWithItsOwnPitches) {
+    // Source box: block columns 1-2, block row 1, slices 1-2; destination box: block column 0-1,
+    // block row 2, slices 1-2. The two sides have different row and slice pitches.
+    const struct {
+        D3DFORMAT format;
+        uint32_t blockBytes;
+    } formats[] = {{D3DFMT_DXT1, 8}, {D3DFMT_DXT3, 16}, {D3DFMT_DXT5, 16}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.blockBytes);
+        BlockVolume src(3, 2, 3, f.blockBytes, 8, 5), dst(2, 3, 3, f.blockBytes, 24, 3);
+        const BlockVolume untouched = dst;
+        PixelRegion s = src.Region(f.format, {4, 4, 12, 8, 1, 3});
+        PixelRegion d = dst.Region(f.format, {0, 8, 8, 12, 1, 3});
+        SurfaceBlitter blitter;
+        ASSERT_EQ(S_OK, blitter.Blit(&d, &s, FILTER_POINT));
+        std::vector<uint8_t> want = untouched.memory;
+        for (uint32_t z = 0; z < 2; ++z) {
+            for (uint32_t bx = 0; bx < 2; ++bx) {
+                const size_t at =
+                    size_t(z + 1) * dst.slicePitch + 2 * dst.rowPitch + bx * f.blockBytes;
+                std::memcpy(&want[at], src.Block(bx + 1, 1, z + 1), f.blockBytes);
+            }
+        }
+        EXPECT_EQ(want, dst.memory);
+    }
+}
+
+}  // namespace

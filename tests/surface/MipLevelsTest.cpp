@@ -137,7 +137,11 @@ TEST_F(MipLevels, SourceLevelBoundaries) {
     Ref<IDirect3DTexture8> texture;
     MakeTexture(4, 4, 3, D3DFMT_A8R8G8B8, &texture);
     const Pixels before = Level(texture.Get(), 2);
+    // Refused before any level is got.
+    soft::FailNthCall(soft::FAULT_GET_LEVEL, 1u << 30);
     EXPECT_EQ(D3DERR_INVALIDCALL, GenerateMipLevels(texture.Get(), nullptr, 3, FILTER_BOX));
+    EXPECT_EQ(0u, soft::CallsSinceArmed(soft::FAULT_GET_LEVEL));
+    soft::DisarmFaults();
     EXPECT_EQ(S_OK, GenerateMipLevels(texture.Get(), nullptr, 2, FILTER_BOX));
     EXPECT_EQ(before, Level(texture.Get(), 2));
     EXPECT_EQ(D3DERR_INVALIDCALL, GenerateMipLevels(nullptr, nullptr, 0, FILTER_BOX));
@@ -240,6 +244,106 @@ TEST_F(MipLevels, VolumesHalveByTheirEightNeighbours) {
         for (uint32_t v : got.values) EXPECT_EQ(0xFF808080u, v);
     }
     EXPECT_EQ(D3DERR_INVALIDCALL, GenerateVolumeMipLevels(texture.Get(), nullptr, 3, FILTER_BOX));
+}
+
+TEST_F(MipLevels, BumpMapVolumesCascadeWithThePointFilterByDefault) {
+    Ref<IDirect3DVolumeTexture8> texture;
+    ASSERT_EQ(S_OK, device->CreateVolumeTexture(4, 4, 4, 0, 0, D3DFMT_V8U8, D3DPOOL_MANAGED,
+                                                texture.Out()));
+    Ref<IDirect3DVolume8> top, level1;
+    ASSERT_EQ(S_OK, texture->GetVolumeLevel(0, top.Out()));
+    ASSERT_EQ(S_OK, texture->GetVolumeLevel(1, level1.Out()));
+    surface_test::FillVolume(top.Get(), [](uint32_t x, uint32_t y, uint32_t z) {
+        return (z << 12) | (y << 8) | (x << 4) | 1;
+    });
+    ASSERT_EQ(S_OK, GenerateVolumeMipLevels(texture.Get(), nullptr, 0, USE_DEFAULT));
+    const Pixels above = ReadVolume(top.Get()), got = ReadVolume(level1.Get());
+    for (uint32_t z = 0; z < 2; ++z) {
+        for (uint32_t y = 0; y < 2; ++y) {
+            for (uint32_t x = 0; x < 2; ++x) {
+                EXPECT_EQ(above.At(2 * x, 2 * y, 2 * z), got.At(x, y, z));
+            }
+        }
+    }
+    EXPECT_EQ(E_FAIL, GenerateVolumeMipLevels(texture.Get(), nullptr, 0, FILTER_BOX));
+}
+
+}  // namespace
+
+namespace {
+
+// 10x10 has levels 10, 5, 2, 1, where a level made from the level above differs from one made
+// straight from level 0 for every resampling filter.
+uint32_t Varied(uint32_t x, uint32_t y) {
+    return (x * 0x3A1F27u + y * 0x1D5B0Bu) * 0x9E3779B1u;
+}
+
+// Level L of a reference texture made by explicit conversions, from level L - 1 when cascading,
+// else from level 0.
+void MakeReferenceLevels(IDirect3DTexture8* reference, DWORD filter, bool cascading) {
+    for (UINT level = 1; level < reference->GetLevelCount(); ++level) {
+        Ref<IDirect3DSurface8> from, to;
+        ASSERT_EQ(S_OK, reference->GetSurfaceLevel(cascading ? level - 1 : 0, from.Out()));
+        ASSERT_EQ(S_OK, reference->GetSurfaceLevel(level, to.Out()));
+        ASSERT_EQ(S_OK, SurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
+                                           filter, 0));
+    }
+}
+
+TEST_F(MipLevels, CascadingFollowsTheFilterTypeWhateverItsFlags) {
+    const struct {
+        DWORD filter;
+        bool cascading;
+    } cases[] = {
+        {FILTER_POINT, true},
+        {FILTER_POINT | FILTER_DITHER, true},
+        {FILTER_BOX | FILTER_CLAMP_U | FILTER_CLAMP_V, true},
+        {FILTER_BOX | FILTER_DITHER, true},
+        {FILTER_LINEAR, false},
+        {FILTER_LINEAR | FILTER_CLAMP_U, false},
+        {FILTER_TRIANGLE | FILTER_DITHER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.filter);
+        Ref<IDirect3DTexture8> texture, expected, other;
+        MakeTexture(10, 10, 4, D3DFMT_A8R8G8B8, &texture);
+        MakeTexture(10, 10, 4, D3DFMT_A8R8G8B8, &expected);
+        MakeTexture(10, 10, 4, D3DFMT_A8R8G8B8, &other);
+        FillLevel(texture.Get(), 0, Varied);
+        FillLevel(expected.Get(), 0, Varied);
+        FillLevel(other.Get(), 0, Varied);
+        ASSERT_EQ(S_OK, GenerateMipLevels(texture.Get(), nullptr, 0, c.filter));
+        MakeReferenceLevels(expected.Get(), c.filter, c.cascading);
+        MakeReferenceLevels(other.Get(), c.filter, !c.cascading);
+        for (UINT level = 1; level < 4; ++level) {
+            EXPECT_EQ(Level(expected.Get(), level), Level(texture.Get(), level)) << level;
+        }
+        EXPECT_NE(Level(other.Get(), 2), Level(texture.Get(), 2)) << "the case shows nothing";
+    }
+}
+
+TEST_F(MipLevels, CubeFacesCascadeThoughClampFlagsAreAdded) {
+    Ref<IDirect3DCubeTexture8> cube;
+    ASSERT_EQ(S_OK,
+              device->CreateCubeTexture(10, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, cube.Out()));
+    for (D3DCUBEMAP_FACES face = 0; face < 6; ++face) {
+        Ref<IDirect3DSurface8> surface;
+        ASSERT_EQ(S_OK, cube->GetCubeMapSurface(face, 0, surface.Out()));
+        FillSurface(surface.Get(), [&](uint32_t x, uint32_t y) { return Varied(x + face, y); });
+    }
+    ASSERT_EQ(S_OK, GenerateCubeMipLevels(cube.Get(), nullptr, 0, FILTER_POINT));
+    for (D3DCUBEMAP_FACES face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        // Point steps 10 -> 5 take columns 0, 2, 4, 6, 8 and 5 -> 2 columns 0 and 2, so level 2
+        // holds columns 0 and 4 of level 0 (straight from level 0 it would be 0 and 5).
+        Ref<IDirect3DSurface8> level2;
+        ASSERT_EQ(S_OK, cube->GetCubeMapSurface(face, 2, level2.Out()));
+        const Pixels got = ReadSurface(level2.Get());
+        for (uint32_t y = 0; y < 2; ++y) {
+            EXPECT_EQ(Varied(0 + face, 4 * y), got.At(0, y));
+            EXPECT_EQ(Varied(4 + face, 4 * y), got.At(1, y));
+        }
+    }
 }
 
 }  // namespace

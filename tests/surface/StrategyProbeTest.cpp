@@ -4,6 +4,7 @@
 // shows which source pixels and rows each destination pixel takes, and how often rows are read.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -282,3 +283,93 @@ TEST(Strategies, AllocationFailureDeclinesBeforeWriting) {
 }
 
 }  // namespace
+
+// A source whose pixels are arbitrary floats, so that a change in the order of the additions
+// shows in the last bit.
+class ValueSource : public PixelCodec {
+public:
+    ValueSource(uint32_t w, uint32_t h, uint32_t d, uint32_t seed)
+        : PixelCodec(ProbeRegion(D3DFMT_A8R8G8B8, w, h, d), 32, CODEC_CLASS_COLOR),
+          values(size_t(w) * h * d) {
+        for (ColorF& v : values) {
+            const float channels[4] = {Next(seed), Next(seed), Next(seed), Next(seed)};
+            v = {channels[0], channels[1], channels[2], channels[3]};
+        }
+    }
+    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override {
+        for (uint32_t x = 0; x < width; ++x) out[x] = At(x, y, z);
+    }
+    const ColorF& At(uint32_t x, uint32_t y, uint32_t z) const {
+        return values[(size_t(z) * height + y) * width + x];
+    }
+    std::vector<ColorF> values;
+
+private:
+    static float Next(uint32_t& seed) {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) * (1.0f / 16777216.0f) * 3.0f;  // 24 random bits, scaled
+    }
+};
+
+float Channel(const ColorF& c, int k) {
+    return k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : c.a;
+}
+
+TEST(BoxMeans, FloatSumsKeepTheirOrderToTheLastBit) {
+    const struct {
+        const char* why;
+        uint32_t sw, sh, sd, dw, dh, dd;
+    } cases[] = {
+        {"2-D halving", 6, 4, 1, 3, 2, 1},
+        {"2-D, one row counted twice", 4, 1, 1, 2, 1, 1},
+        {"2-D, one column counted twice", 1, 4, 1, 1, 2, 1},
+        {"3-D halving", 4, 6, 4, 2, 3, 2},
+        {"3-D, one row per slice pair", 4, 1, 2, 2, 1, 1},
+        {"3-D, one column", 1, 4, 2, 1, 2, 1},
+        {"3-D, one pixel per slice", 1, 1, 4, 1, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SurfaceBlitter blitter;
+        ValueSource* src = new ValueSource(c.sw, c.sh, c.sd, c.sw * 100 + c.sh * 10 + c.sd);
+        ProbeDestination* dst = new ProbeDestination(c.dw, c.dh, c.dd);
+        blitter.source.reset(src);
+        blitter.destination.reset(dst);
+        blitter.filter = FILTER_BOX;
+        const bool volume = c.sd > 1;
+        ASSERT_EQ(S_OK, volume ? blitter.BoxReduce3D() : blitter.BoxReduce2D());
+        for (uint32_t k = 0; k < c.dd; ++k) {
+            for (uint32_t j = 0; j < c.dh; ++j) {
+                for (uint32_t i = 0; i < c.dw; ++i) {
+                    const uint32_t x0 = 2 * i, x1 = c.sw == 1 ? x0 : x0 + 1;
+                    const uint32_t y0 = 2 * j, y1 = c.sh == 1 ? y0 : y0 + 1;
+                    for (int ch = 0; ch < 4; ++ch) {
+                        float want;
+                        if (!volume) {
+                            const float a = Channel(src->At(x0, y0, 0), ch);
+                            const float b = Channel(src->At(x1, y0, 0), ch);
+                            const float cc = Channel(src->At(x0, y1, 0), ch);
+                            const float d = Channel(src->At(x1, y1, 0), ch);
+                            want = (((a + b) + cc) + d) * 0.25f;
+                        } else {
+                            // P, Q: row 2j of slices 2k and 2k + 1; R, S: row 2j + 1.
+                            const uint32_t z0 = 2 * k, z1 = 2 * k + 1;
+                            float sum = Channel(src->At(x0, y0, z0), ch);
+                            sum = sum + Channel(src->At(x1, y0, z0), ch);
+                            sum = sum + Channel(src->At(x0, y0, z1), ch);
+                            sum = sum + Channel(src->At(x1, y0, z1), ch);
+                            sum = sum + Channel(src->At(x0, y1, z0), ch);
+                            sum = sum + Channel(src->At(x1, y1, z0), ch);
+                            sum = sum + Channel(src->At(x0, y1, z1), ch);
+                            sum = sum + Channel(src->At(x1, y1, z1), ch);
+                            want = sum * 0.125f;
+                        }
+                        const float got = Channel(dst->At(i, j, k), ch);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(want), std::bit_cast<uint32_t>(got))
+                            << i << "," << j << "," << k << " channel " << ch;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -200,12 +200,17 @@ TEST(Blit, PaletteIndicesAreCopiedOnlyWithEqualPalettes) {
                             {&source, D3DFMT_P8, 0, palette.data()}, FILTER_BOX));
     for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(indices[k], same.Get(k % 4, k / 4)) << k;
 
-    // Through the palettes: the encoder picks the nearest entry, the lowest index on a tie.
-    TestImage differ(4, 2, 1, 1);
-    ASSERT_EQ(S_OK, Convert({&differ, D3DFMT_P8, 0, other.data()},
-                            {&source, D3DFMT_P8, 0, palette.data()}, FILTER_BOX));
-    for (uint32_t k = 0; k < 8; ++k) {
-        EXPECT_EQ(indices[k] == 9 ? 3u : indices[k], differ.Get(k % 4, k / 4)) << k;
+    // Through the palettes: the encoder picks the nearest entry, the lowest index on a tie. An
+    // entry differing in alpha alone differs too.
+    std::vector<PALETTEENTRY> alphaOnly = palette;
+    alphaOnly[200].peFlags = 254;
+    for (const std::vector<PALETTEENTRY>* changed : {&other, &alphaOnly}) {
+        TestImage differ(4, 2, 1, 1);
+        ASSERT_EQ(S_OK, Convert({&differ, D3DFMT_P8, 0, changed->data()},
+                                {&source, D3DFMT_P8, 0, palette.data()}, FILTER_BOX));
+        for (uint32_t k = 0; k < 8; ++k) {
+            EXPECT_EQ(indices[k] == 9 ? 3u : indices[k], differ.Get(k % 4, k / 4)) << k;
+        }
     }
 
     // A null palette is held as all white, the same as one whose bytes are all 255.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pixel/DxtEncoders.h"
 #include "surface/SurfaceLoad.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/surface/DeviceSurfaces.h"
@@ -161,6 +162,63 @@ TEST_F(SurfaceLoad, DefaultFilterOfBumpMapSourcesIsPoint) {
     EXPECT_EQ(point, hr);
     if (hr != S_OK) GTEST_SKIP() << "no V8U8 codec yet";
     EXPECT_EQ(ReadSurface(pointed.Get()), ReadSurface(half.Get()));
+}
+
+// USE_DEFAULT must give exactly the result of its default word and of no other: each case
+// loads a varied image at a changed size with the default and with several explicit words.
+TEST_F(SurfaceLoad, DefaultFilterIsTheDitheredTriangleOrForBumpMapsTheDitheredPoint) {
+    std::vector<uint8_t> luminance(8 * 8);
+    for (uint32_t k = 0; k < luminance.size(); ++k) luminance[k] = uint8_t((k * 73 + 19) % 251);
+    std::vector<uint32_t> bump(8 * 8);
+    for (uint32_t k = 0; k < bump.size(); ++k) bump[k] = (k * 0x2F3B7u + 0x1234u) * 0x9E3779B1u;
+    const struct {
+        const char* why;
+        D3DFORMAT sourceFormat, destinationFormat;
+        const void* memory;
+        UINT pitch;
+        DWORD expected;
+        std::vector<DWORD> others;
+    } cases[] = {
+        {"colour source",
+         D3DFMT_L8,
+         D3DFMT_R5G6B5,
+         luminance.data(),
+         8,
+         FILTER_TRIANGLE | FILTER_DITHER,
+         {FILTER_TRIANGLE, FILTER_BOX | FILTER_DITHER, FILTER_POINT | FILTER_DITHER,
+          FILTER_LINEAR | FILTER_DITHER}},
+        // V16U16 into 5-bit fields, where the dither shows.
+        {"bump-map source",
+         D3DFMT_V16U16,
+         D3DFMT_L6V5U5,
+         bump.data(),
+         32,
+         FILTER_POINT | FILTER_DITHER,
+         {FILTER_POINT}},
+    };
+    const RECT whole = {0, 0, 8, 8};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto load = [&](DWORD filter, Pixels* out) {
+            Ref<IDirect3DSurface8> surface;
+            MakeSurface(4, 4, c.destinationFormat, &surface);
+            const HRESULT hr =
+                SurfaceFromMemory(surface.Get(), nullptr, nullptr, c.memory, c.sourceFormat,
+                                  c.pitch, nullptr, &whole, filter, 0);
+            *out = ReadSurface(surface.Get());
+            return hr;
+        };
+        Pixels byDefault, wanted;
+        ASSERT_EQ(S_OK, load(USE_DEFAULT, &byDefault));
+        ASSERT_EQ(S_OK, load(c.expected, &wanted));
+        EXPECT_EQ(wanted, byDefault);
+        for (DWORD other : c.others) {
+            Pixels got;
+            if (load(other, &got) == S_OK) {
+                EXPECT_NE(got, byDefault) << std::hex << other;
+            }
+        }
+    }
 }
 
 TEST_F(SurfaceLoad, SurfaceFromSurfaceRebasesTheSourceRectangle) {
@@ -340,6 +398,121 @@ TEST_F(SurfaceLoad, BlockSurfacesAreLockedWholeWithAbsoluteRectangles) {
             const bool white = (x >= 2 && x < 6 && y >= 2 && y < 6) || (x >= 4 && y >= 4);
             EXPECT_EQ(white ? 0xFFFFFFFFu : 0xFF0000FFu, got.At(x, y)) << x << "," << y;
         }
+    }
+}
+
+TEST_F(SurfaceLoad, BlockVolumesAreLockedWholeWithAbsoluteBoxes) {
+    // An 8x8x2 DXT1 volume of blue blocks; white goes into block (1, 1) of slice 1 only.
+    Ref<IDirect3DVolume8> blocks, readBack;
+    MakeVolume(8, 8, 2, D3DFMT_DXT1, &blocks);
+    MakeVolume(8, 8, 2, D3DFMT_A8R8G8B8, &readBack);
+    const uint8_t blue[8] = {0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    D3DLOCKED_BOX locked = {};
+    ASSERT_EQ(S_OK, blocks->LockBox(&locked, nullptr, 0));
+    for (int k = 0; k < 8; ++k) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + (k / 4) * locked.SlicePitch +
+                        ((k / 2) % 2) * locked.RowPitch + (k % 2) * 8,
+                    blue, 8);
+    }
+    blocks->UnlockBox();
+
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    const D3DBOX corner = {4, 4, 8, 8, 1, 2}, whole = {0, 0, 4, 4, 0, 1};
+    ASSERT_EQ(S_OK, VolumeFromMemory(blocks.Get(), nullptr, &corner, white.data(), D3DFMT_A8R8G8B8,
+                                     16, 64, nullptr, &whole, FILTER_NONE, 0));
+    EXPECT_TRUE(IsUnlocked(blocks.Get()));
+    ASSERT_EQ(S_OK, VolumeFromVolume(readBack.Get(), nullptr, nullptr, blocks.Get(), nullptr,
+                                     nullptr, FILTER_NONE, 0));
+    const Pixels got = ReadVolume(readBack.Get());
+    for (uint32_t z = 0; z < 2; ++z) {
+        for (uint32_t y = 0; y < 8; ++y) {
+            for (uint32_t x = 0; x < 8; ++x) {
+                const bool inside = z == 1 && x >= 4 && y >= 4;
+                EXPECT_EQ(inside ? 0xFFFFFFFFu : 0xFF0000FFu, got.At(x, y, z))
+                    << x << "," << y << "," << z;
+            }
+        }
+    }
+    // The source side of the same rule: the box stays absolute in the whole locked volume.
+    Ref<IDirect3DVolume8> one;
+    MakeVolume(4, 4, 1, D3DFMT_A8R8G8B8, &one);
+    ASSERT_EQ(S_OK, VolumeFromVolume(one.Get(), nullptr, nullptr, blocks.Get(), nullptr, &corner,
+                                     FILTER_NONE, 0));
+    for (uint32_t v : ReadVolume(one.Get()).values) EXPECT_EQ(0xFFFFFFFFu, v);
+}
+
+TEST_F(SurfaceLoad, EachSideIsReadWithItsOwnPalette) {
+    // P8 to P8 of the same size through two palettes: source index i is colour i of the source
+    // palette, which the destination palette holds at index 255 - i.
+    std::vector<PALETTEENTRY> forward(256), reversed(256);
+    for (int i = 0; i < 256; ++i) {
+        forward[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i ^ 0x5A), 255};
+        reversed[255 - i] = forward[i];
+    }
+    Ref<IDirect3DSurface8> source, destination;
+    MakeSurface(4, 2, D3DFMT_P8, &source);
+    MakeSurface(4, 2, D3DFMT_P8, &destination);
+    surface_test::FillSurface(source.Get(),
+                              [](uint32_t x, uint32_t y) { return 37 * x + 101 * y; });
+    ASSERT_EQ(S_OK, SurfaceFromSurface(destination.Get(), reversed.data(), nullptr, source.Get(),
+                                       forward.data(), nullptr, FILTER_NONE, 0));
+    const Pixels got = ReadSurface(destination.Get());
+    for (uint32_t y = 0; y < 2; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(255 - (37 * x + 101 * y), got.At(x, y));
+    }
+
+    Ref<IDirect3DVolume8> sourceVolume, destinationVolume;
+    MakeVolume(4, 2, 2, D3DFMT_P8, &sourceVolume);
+    MakeVolume(4, 2, 2, D3DFMT_P8, &destinationVolume);
+    surface_test::FillVolume(sourceVolume.Get(), [](uint32_t x, uint32_t y, uint32_t z) {
+        return 37 * x + 101 * y + 7 * z;
+    });
+    ASSERT_EQ(S_OK, VolumeFromVolume(destinationVolume.Get(), reversed.data(), nullptr,
+                                     sourceVolume.Get(), forward.data(), nullptr, FILTER_NONE, 0));
+    const Pixels gotVolume = ReadVolume(destinationVolume.Get());
+    for (uint32_t z = 0; z < 2; ++z) {
+        for (uint32_t y = 0; y < 2; ++y) {
+            for (uint32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(255 - (37 * x + 101 * y + 7 * z), gotVolume.At(x, y, z));
+            }
+        }
+    }
+}
+
+// A block surface or volume smaller than a block is told its size: the pixels beyond it are
+// filled by repeating the real ones before the block is compressed.
+TEST_F(SurfaceLoad, BlockResourcesSmallerThanABlockRepeatTheirPixels) {
+    const struct { UINT width, height; } sizes[] = {{2, 2}, {1, 2}, {2, 1}, {1, 1}};
+    const uint32_t colours[4] = {0xFFF00000u, 0xFF00F000u, 0xFF0000F0u, 0xFF808080u};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        uint32_t expected[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t x = (i % 4) % size.width, y = (i / 4) % size.height;
+            expected[i] = colours[2 * y + x];
+        }
+        uint8_t block[8];
+        EncodeDxt1Block(expected, block);
+
+        const RECT rect = {0, 0, LONG(size.width), LONG(size.height)};
+        const D3DBOX box = {0, 0, size.width, size.height, 0, 1};
+        Ref<IDirect3DSurface8> surface;
+        MakeSurface(size.width, size.height, D3DFMT_DXT1, &surface);
+        ASSERT_EQ(S_OK, SurfaceFromMemory(surface.Get(), nullptr, nullptr, colours, D3DFMT_A8R8G8B8,
+                                          8, nullptr, &rect, FILTER_NONE, 0));
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(S_OK, surface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+        EXPECT_EQ(0, std::memcmp(locked.pBits, block, 8));
+        surface->UnlockRect();
+
+        Ref<IDirect3DVolume8> volume;
+        MakeVolume(size.width, size.height, 1, D3DFMT_DXT1, &volume);
+        ASSERT_EQ(S_OK, VolumeFromMemory(volume.Get(), nullptr, nullptr, colours, D3DFMT_A8R8G8B8,
+                                         8, 16, nullptr, &box, FILTER_NONE, 0));
+        D3DLOCKED_BOX lockedBox = {};
+        ASSERT_EQ(S_OK, volume->LockBox(&lockedBox, nullptr, D3DLOCK_READONLY));
+        EXPECT_EQ(0, std::memcmp(lockedBox.pBits, block, 8));
+        volume->UnlockBox();
     }
 }
 
