@@ -46,7 +46,9 @@ bench: deps
 	python3 bench/report.py build-bench/bench.json
 
 fuzz: deps
-	$(MAKE) -C fuzz run SECONDS=$(FUZZ_SECONDS)
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run-all build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz fuzz-out

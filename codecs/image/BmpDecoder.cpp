@@ -256,7 +256,8 @@ HRESULT DecodeDib(DecodedImage* image, const uint8_t* data, uint32_t size) {
     // texture could be made of, and its in-place pointer could sit at the end of the input.
     const uint32_t width = header.width;
     const uint32_t height = topDown ? 0u - uint32_t(header.height) : uint32_t(header.height);
-    if (width == 0 || height == 0 || width > BMP_MAX_DIMENSION || height > BMP_MAX_DIMENSION)
+    if (width == 0 || height == 0 || width > BMP_MAX_DIMENSION || height > BMP_MAX_DIMENSION ||
+        !IsWithinImageCap(width, height))
         return E_FAIL;
     const uint32_t outPixelBytes = header.bitCount <= 8 ? 1 : header.bitCount / 8u;
     uint32_t rowBits = 0, strideBits = 0, rowBytes = 0, pitch = 0, imageBytes = 0;

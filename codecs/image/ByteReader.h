@@ -63,8 +63,15 @@ inline bool CheckedAdd(uint32_t a, uint32_t b, uint32_t* out) {
     return true;
 }
 
-// Pointer and flag change together, so the chain's clean-up frees exactly what exists.
+// Both edges within the decoders' cap (MAX_IMAGE_SIDE).
+inline bool IsWithinImageCap(uint32_t width, uint32_t height) {
+    return width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
+}
+
+// Pointer and flag change together, so the chain's clean-up frees exactly what exists. A buffer
+// beyond MAX_IMAGE_BYTES is refused before anything changes.
 inline HRESULT AllocatePixels(DecodedImage* image, uint32_t bytes) {
+    if (bytes > MAX_IMAGE_BYTES) return E_FAIL;
     image->ownsPixels = 1;
     image->pixels = new (std::nothrow) uint8_t[bytes ? bytes : 1];
     return image->pixels ? S_OK : E_OUTOFMEMORY;

@@ -161,7 +161,8 @@ HRESULT DecodeDds(DecodedImage* image, const uint8_t* data, uint32_t size) {
 
     // An empty image has no level a texture could hold; edges must fit the signed rect.
     if (header.width == 0 || header.height == 0) return E_FAIL;
-    if (header.width > uint32_t(MAX_RECT_EDGE) || header.height > uint32_t(MAX_RECT_EDGE)) {
+    if (header.width > uint32_t(MAX_RECT_EDGE) || header.height > uint32_t(MAX_RECT_EDGE) ||
+        !IsWithinImageCap(header.width, header.height)) {
         return E_FAIL;
     }
     // Levels past the full chain would only repeat 1 x 1 and no texture holds them; refusing

@@ -7,6 +7,12 @@
 
 constexpr HRESULT IMGERR_INVALIDDATA = HRESULT(0x88760B59u);
 
+// The largest image any decoder accepts: wider or higher than MAX_IMAGE_SIDE pixels is refused,
+// and no node's pixels take more than MAX_IMAGE_BYTES, so a few bytes of input that claim a huge
+// image (a run-length stream that ends at once, a truncated JPEG) cannot exhaust memory.
+constexpr uint32_t MAX_IMAGE_SIDE = 32768;
+constexpr uint32_t MAX_IMAGE_BYTES = 0x80000000u;
+
 // One node: rows top row first, pixels left to right. A node whose ownsPixels is 0 points into
 // the encoded block handed to DecodeImage, which must outlive the record.
 struct DecodedImage {

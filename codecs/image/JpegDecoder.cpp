@@ -120,6 +120,8 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     jpeg_create_decompress(decompressor);
     InstallMemorySource(decompressor, data, size);
     jpeg_read_header(decompressor, TRUE);  // an unusable stream fails later through error_exit
+    // Refused before libjpeg sizes its buffers, which can grow with the whole image.
+    if (!IsWithinImageCap(decompressor->image_width, decompressor->image_height)) return E_FAIL;
     jpeg_start_decompress(decompressor);
 
     const uint32_t width = decompressor->output_width;

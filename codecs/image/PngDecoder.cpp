@@ -150,6 +150,7 @@ HRESULT ReadPng(PngCall* call, DecodedImage* image, const uint8_t* data, uint32_
     int colorType;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 
+    if (!IsWithinImageCap(width, height)) return E_FAIL;
     D3DFORMAT format = FirstFormat(colorType);
     if (format == D3DFMT_UNKNOWN) return E_FAIL;
     if (format == D3DFMT_P8) KeepPalette(call);

@@ -103,8 +103,8 @@ HRESULT DecodePpm(DecodedImage* image, const uint8_t* data, uint32_t size) {
     // allocation.
     uint32_t pixelCount = 0, imageBytes = 0, sampleCount = 0;
     if (width > PPM_MAX_DIMENSION || height > PPM_MAX_DIMENSION ||
-        !CheckedMul(width, height, &pixelCount) || !CheckedMul(pixelCount, 4, &imageBytes) ||
-        !CheckedMul(pixelCount, 3, &sampleCount))
+        !IsWithinImageCap(width, height) || !CheckedMul(width, height, &pixelCount) ||
+        !CheckedMul(pixelCount, 4, &imageBytes) || !CheckedMul(pixelCount, 3, &sampleCount))
         return E_FAIL;
     uint32_t sampleStart = tokens.Offset();
     if (!text) {

@@ -144,7 +144,7 @@ HRESULT DecodeTga(DecodedImage* image, const uint8_t* data, uint32_t size) {
     if (!ReadHeader(&reader, &h)) return E_FAIL;
     if (h.colourMapType > 1) return E_FAIL;
     if (h.imageType & ~TGA_TYPE_KNOWN_BITS) return E_FAIL;
-    if (h.width == 0 || h.height == 0) return E_FAIL;
+    if (h.width == 0 || h.height == 0 || !IsWithinImageCap(h.width, h.height)) return E_FAIL;
     if (h.colourMapType == 1 && !IsColourMapEntrySize(h.entryBits)) return E_FAIL;
     const D3DFORMAT format = FormatFor(h);
     if (format == D3DFMT_UNKNOWN) return E_FAIL;
@@ -166,6 +166,13 @@ HRESULT DecodeTga(DecodedImage* image, const uint8_t* data, uint32_t size) {
     if (!CheckedMul(pitch, h.height, &imageBytes)) return E_FAIL;
     const bool runLength = (h.imageType & TGA_TYPE_RUN_LENGTH) != 0;
     if (!runLength && !reader.Has(imageBytes)) return E_FAIL;
+    // Every run-length row takes at least one packet (a header byte and one pixel) per 128 pixels:
+    // data too short for that would fail part-way, so it fails before the buffer is allocated.
+    uint32_t fewestBytes = 0;
+    if (runLength &&
+        (!CheckedMul((uint32_t(h.width) + 127) / 128 * (1 + pixelBytes), h.height, &fewestBytes) ||
+         !reader.Has(fewestBytes)))
+        return E_FAIL;
 
     // 9. The palette: opaque white where the colour map does not reach.
     if (format == D3DFMT_P8) {

@@ -1,0 +1,207 @@
+// tests/codecs/ImageCapTest.cpp
+// The decoders' size cap and early failure: every decoder takes an image MAX_IMAGE_SIDE pixels
+// wide and refuses one a pixel wider, no node's buffer exceeds MAX_IMAGE_BYTES, and a few bytes
+// that claim a huge image fail without allocating it.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "codecs/image/ByteReader.h"
+#include "codecs/image/Decoders.h"
+#include "tests/codecs/ImageBuilders.h"
+#include "tests/support/FailingAllocator.h"
+
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void NoFlush(png_structp) {}
+
+// A one-row 8-bit grey image from each writer.
+std::vector<uint8_t> GreyRowPng(uint32_t width) {
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &file, AppendPng, NoFlush);
+    png_set_IHDR(png, info, width, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(width, 0x40);
+    png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+std::vector<uint8_t> GreyRowJpeg(uint32_t width) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long bytes = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &bytes);
+    cinfo.image_width = width;
+    cinfo.image_height = 1;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(width, 0x40);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> file(buffer, buffer + bytes);
+    std::free(buffer);
+    return file;
+}
+
+std::vector<uint8_t> RowPpm(uint32_t width) {
+    std::vector<uint8_t> file = BytesOf("P6 " + std::to_string(width) + " 1 255\n");
+    file.resize(file.size() + size_t(width) * 3, 0x40);
+    return file;
+}
+
+std::vector<uint8_t> RowDds(uint32_t width) {
+    std::vector<uint8_t> file;
+    const uint32_t header[] = {0x20534444, 124,      0x1007, 1,    width, 0,      0, 1, 0,  0,    0,
+                               0,          0,        0,      0,    0,     0,      0, 0, 32, 0x40, 0,
+                               32,         0xFF0000, 0xFF00, 0xFF, 0,     0x1000, 0, 0, 0,  0};
+    for (uint32_t v : header) PutU32(&file, v);
+    file.resize(file.size() + size_t(width) * 4, 0x40);
+    return file;
+}
+
+using Decoder = HRESULT (*)(DecodedImage*, const uint8_t*, uint32_t);
+
+HRESULT Decode(Decoder decode, const std::vector<uint8_t>& file) {
+    DecodedImage image;
+    return decode(&image, file.data(), uint32_t(file.size()));
+}
+
+// Runs decode with the nothrow allocations counted; returns how many it made.
+uint64_t AllocationsOf(Decoder decode, const std::vector<uint8_t>& file, HRESULT* result) {
+    testing_alloc::FailNthAllocation(UINT64_MAX);
+    *result = Decode(decode, file);
+    const uint64_t made = testing_alloc::AllocationsSinceArmed();
+    testing_alloc::Disarm();
+    return made;
+}
+
+}  // namespace
+
+TEST(ImageCap, EveryDecoderTakesTheLargestSideAndRefusesOneMore) {
+    struct Case {
+        const char* name;
+        Decoder decode;
+        std::function<std::vector<uint8_t>(uint32_t)> make;
+    };
+    const Case cases[] = {
+        {"BMP width", DecodeBmp,
+         [](uint32_t w) {
+             return BmpBuilder().Size(w, 1).Pixels(std::vector<uint8_t>((w * 3 + 3) & ~3u)).Bytes();
+         }},
+        {"BMP height", DecodeBmp,
+         [](uint32_t h) {
+             return BmpBuilder().Size(1, int32_t(h)).Pixels(std::vector<uint8_t>(4 * h)).Bytes();
+         }},
+        {"DIB width", DecodeDib,
+         [](uint32_t w) {
+             return BmpBuilder()
+                 .Size(w, 1)
+                 .Bits(8)
+                 .ColorsUsed(1)
+                 .Table({0})
+                 .Pixels(std::vector<uint8_t>((w + 3) & ~3u))
+                 .Dib();
+         }},
+        {"TGA width", DecodeTga,
+         [](uint32_t w) {
+             return TgaBuilder()
+                 .ImageType(3)
+                 .Depth(8)
+                 .Size(uint16_t(w), 1)
+                 .Pixels(std::vector<uint8_t>(w))
+                 .Bytes();
+         }},
+        {"PPM width", DecodePpm, RowPpm},
+        {"DDS width", DecodeDds, RowDds},
+        {"PNG width", DecodePng, GreyRowPng},
+        {"JPEG width", DecodeJpeg, GreyRowJpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(S_OK, Decode(c.decode, c.make(MAX_IMAGE_SIDE)));
+        EXPECT_EQ(E_FAIL, Decode(c.decode, c.make(MAX_IMAGE_SIDE + 1)));
+    }
+}
+
+TEST(ImageCap, APixelBufferBeyondTheCapIsRefusedWithTheRecordUntouched) {
+    DecodedImage image;
+    EXPECT_EQ(E_FAIL, AllocatePixels(&image, MAX_IMAGE_BYTES + 1));
+    EXPECT_EQ(nullptr, image.pixels);
+    EXPECT_EQ(0u, image.ownsPixels);
+}
+
+TEST(ImageCap, AFewBytesClaimingAHugeImageFailWithoutAllocatingIt) {
+    struct Case {
+        const char* name;
+        Decoder decode;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        // An RLE4 bitmap of 6 x 135 million pixels in 159 bytes (found by fuzzing).
+        {"BMP RLE4, 6 x 135266338", DecodeBmp,
+         BmpBuilder()
+             .Size(6, 0x08120022)
+             .Bits(4)
+             .Compression(2)
+             .Table(std::vector<uint32_t>(16))
+             .Pixels({0, 1})
+             .Bytes()},
+        {"BMP RLE8 just over the side cap", DecodeBmp,
+         BmpBuilder()
+             .Size(MAX_IMAGE_SIDE + 1, 8)
+             .Bits(8)
+             .Compression(1)
+             .Table({0})
+             .Pixels({0, 1})
+             .Bytes()},
+        // 32768 x 32768 run-length grey needs at least 256 packets of 2 bytes per row.
+        {"TGA RLE grey 32768 x 32768 in three packets", DecodeTga,
+         TgaBuilder()
+             .ImageType(11)
+             .Depth(8)
+             .Size(32768, 32768)
+             .Pixels({0xFF, 1, 0xFF, 2, 0xFF, 3})
+             .Bytes()},
+        {"TGA RLE 24-bit 1000 x 1000 one byte short of a packet per row", DecodeTga,
+         TgaBuilder()
+             .ImageType(10)
+             .Size(1000, 1000)
+             .Pixels(std::vector<uint8_t>(8 * 4 * 1000 - 1, 0xFF))
+             .Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HRESULT result = S_OK;
+        EXPECT_EQ(0u, AllocationsOf(c.decode, c.file, &result));
+        EXPECT_EQ(E_FAIL, result);
+    }
+}
