@@ -10,11 +10,22 @@ class FuzzInput {
 public:
     FuzzInput(const uint8_t* bytes, size_t count) : data(bytes), size(count) {}
 
-    uint8_t U8() { return offset < size ? data[offset++] : 0; }
+    uint8_t U8() {
+        ++wanted;
+        return offset < size ? data[offset++] : 0;
+    }
     uint16_t U16() { return uint16_t(U8() | U8() << 8); }
     uint32_t U32() { return uint32_t(U16()) | uint32_t(U16()) << 16; }
-    // A value in [0, bound).
-    uint32_t Below(uint32_t bound) { return bound ? U32() % bound : 0; }
+    // A value in [0, bound), from as few bytes as the bound needs, so a short option block
+    // still reaches every option.
+    uint32_t Below(uint32_t bound) {
+        if (bound == 0) return 0;
+        if (bound <= 0x100) return U8() % bound;
+        if (bound <= 0x10000) return U16() % bound;
+        return U32() % bound;
+    }
+    // Bytes asked for so far, including those past the end.
+    size_t Wanted() const { return wanted; }
     bool Flag() { return U8() & 1; }
 
     // What is left, for payloads.
@@ -25,6 +36,7 @@ private:
     const uint8_t* data;
     size_t size;
     size_t offset = 0;
+    size_t wanted = 0;
 };
 
 // A filter word: a valid type with any flags mostly, USE_DEFAULT sometimes when the caller takes

@@ -11,7 +11,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzJpeg.h"
 
-constexpr size_t OPTION_BYTES = 32;
+constexpr size_t OPTION_BYTES = 48;
 
 // Decoding an image of a few bytes may legitimately describe a very large one (an RLE stream
 // that ends early); converting that is slow, not wrong, and the decoder targets cover decoding

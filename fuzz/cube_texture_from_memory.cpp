@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, OPTION_BYTES);
     FuzzTextureOptions o;
     o.Read(&in);
+    if (in.Wanted() > OPTION_BYTES) std::abort();  // the options outgrew their block
 
     IDirect3DDevice8* device = FuzzDevice(o.allFormats);
     const RuntimeBalance balance;

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < 256; ++i)
         palette[i] = {uint8_t(i * seed), uint8_t(i + seed), uint8_t(i ^ seed), uint8_t(255 - i)};
     const bool usePalette = in.Flag();
+    if (in.Wanted() > OPTION_BYTES) std::abort();  // the options outgrew their block
 
     IDirect3DDevice8* device = FuzzDevice();
     const RuntimeBalance balance;
