@@ -1,7 +1,8 @@
 // bench/FrameBench.cpp
 // One frame of the demonstration on the software device: Clear, 256 textured pieces of two
-// triangles each, Present to an offscreen 640 x 480 window from a 1024 x 768 back buffer; once
-// with the picture intact and once a while into an explosion.
+// triangles each, Present to an offscreen 640 x 480 window; once with the picture intact and once
+// a while into an explosion. The back buffer is either the default profile's display fallback
+// (1024 x 768, scaled down when presented) or 640 x 480 like the window.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -38,7 +39,7 @@ LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 class Scene {
 public:
-    bool Open() {
+    bool Open(UINT backBufferWidth, UINT backBufferHeight) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         WNDCLASSEXA c = {};
@@ -51,11 +52,13 @@ public:
         if (!window) return false;
         soft::Profile profile = soft::DefaultProfile();
         profile.useDesktopMode = false;
+        profile.displayMode.Width = backBufferWidth;
+        profile.displayMode.Height = backBufferHeight;
         d3d = soft::CreateRuntime(profile);
         if (!d3d) return false;
         D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = 1024;
-        p.BackBufferHeight = 768;
+        p.BackBufferWidth = backBufferWidth;
+        p.BackBufferHeight = backBufferHeight;
         p.BackBufferFormat = D3DFMT_X8R8G8B8;
         p.SwapEffect = D3DSWAPEFFECT_DISCARD;
         p.Windowed = TRUE;
@@ -168,27 +171,50 @@ private:
     Piece pieces[GRID * GRID];
 };
 
-void BM_FrameIntact(benchmark::State& state) {
+void FrameIntact(benchmark::State& state, UINT width, UINT height) {
     Scene scene;
-    if (!scene.Open()) {
+    if (!scene.Open(width, height)) {
         state.SkipWithError("no offscreen window or device");
         return;
     }
     scene.Update();
     for (auto _ : state) scene.Frame();
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrameIntact)->Unit(benchmark::kMillisecond);
 
-void BM_FrameExploded(benchmark::State& state) {
+void FrameExploded(benchmark::State& state, UINT width, UINT height) {
     Scene scene;
-    if (!scene.Open()) {
+    if (!scene.Open(width, height)) {
         state.SkipWithError("no offscreen window or device");
         return;
     }
     scene.Explode();
     for (int i = 0; i < 120; ++i) scene.Update();  // pieces spread and tumbling
     for (auto _ : state) scene.Frame();
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FrameIntact(benchmark::State& state) {
+    FrameIntact(state, 1024, 768);
+}
+BENCHMARK(BM_FrameIntact)->Unit(benchmark::kMillisecond);
+
+void BM_FrameExploded(benchmark::State& state) {
+    FrameExploded(state, 1024, 768);
 }
 BENCHMARK(BM_FrameExploded)->Unit(benchmark::kMillisecond);
+
+// The case: a 640 x 480 back buffer shown one to one.
+void BM_Frame640Intact(benchmark::State& state) {
+    FrameIntact(state, 640, 480);
+}
+BENCHMARK(BM_Frame640Intact)->Unit(benchmark::kMillisecond);
+
+void BM_Frame640Exploded(benchmark::State& state) {
+    FrameExploded(state, 640, 480);
+}
+BENCHMARK(BM_Frame640Exploded)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,6 +36,7 @@ TARGETS = [
     (r"BM_TentUp", "<= 0.5"),
     (r"BM_ConvertDxt/a8r8g8b8_to_dxt1/2048/2048", "<= 1.0"),
     (r"BM_TextureFromFile/jpeg_q90/4096/4096", "<= 1.25"),
+    (r"BM_Frame640(Intact|Exploded)", "<= 1 ms"),  # 1000 frames per second, a time not a ratio
 ]
 
 

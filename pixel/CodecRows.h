@@ -124,11 +124,22 @@ void EncodePackedPixels(uint8_t* p, uint32_t count, const float* t, const ColorF
 }
 
 // Vector forms of the loops above for the first pixels of a row, in groups of four; each returns
-// how many pixels it did (a multiple of 4, or 0 where there is no vector form). Defined in
+// how many pixels it did (a multiple of 4, or 0 where there is no vector form). The Fast forms
+// are the one choice: AVX2 where the processor has it and the layout has AVX2 kernels, else
+// SSE2. The Sse2 and Avx2 forms are that choice's parts (Avx2 does 0 pixels where it does not
+// apply), named so that tests can hold each against the plain loops. Defined in
 // PackedRowsFast.cpp.
 uint32_t DecodePackedPixelsFast(const PackedLayout& layout, const uint8_t* p, uint32_t count,
                                 ColorF* out);
 uint32_t EncodePackedPixelsFast(const PackedLayout& layout, uint8_t* p, uint32_t count,
+                                const float* t, const ColorF* in);
+uint32_t DecodePackedPixelsSse2(const PackedLayout& layout, const uint8_t* p, uint32_t count,
+                                ColorF* out);
+uint32_t EncodePackedPixelsSse2(const PackedLayout& layout, uint8_t* p, uint32_t count,
+                                const float* t, const ColorF* in);
+uint32_t DecodePackedPixelsAvx2(const PackedLayout& layout, const uint8_t* p, uint32_t count,
+                                ColorF* out);
+uint32_t EncodePackedPixelsAvx2(const PackedLayout& layout, uint8_t* p, uint32_t count,
                                 const float* t, const ColorF* in);
 
 // Row y of slice z of a packed format into width ColorF, then the colour key: the vector form

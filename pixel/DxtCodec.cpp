@@ -147,11 +147,17 @@ HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
 void DxtCodec::WriteBackBlockRow() {
     if (!dirty || !buffersValid) return;
     const bool premultiplied = IsPremultiplied(format);
+    // DXT1 blocks are compressed eight at a time, consecutive in the block row.
+    constexpr uint32_t BATCH = 8;
+    uint32_t packed[BATCH][16];
+    uint32_t batched = 0;
+    uint8_t* batchStart = nullptr;
     for (uint32_t bx = alignedLeft; bx < alignedRight; bx += 4) {
-        uint32_t packed[16];
+        uint32_t* pixels = packed[batched];
         for (uint32_t r = 0; r < 4; ++r) {
+            const ColorF* row = rowBuffers[r] + (bx - alignedLeft);
             for (uint32_t c = 0; c < 4; ++c) {
-                const ColorF& v = rowBuffers[r][bx - alignedLeft + c];
+                const ColorF& v = row[c];
                 uint32_t red, green, blue;
                 if (premultiplied) {
                     red = Quantize255(v.r * v.a);
@@ -163,7 +169,7 @@ void DxtCodec::WriteBackBlockRow() {
                     blue = Quantize255(v.b);
                 }
                 const uint32_t alpha = Quantize255(v.a);
-                packed[4 * r + c] = (alpha << 24) | (red << 16) | (green << 8) | blue;
+                pixels[4 * r + c] = (alpha << 24) | (red << 16) | (green << 8) | blue;
             }
         }
         if (replicate) {
@@ -171,19 +177,24 @@ void DxtCodec::WriteBackBlockRow() {
             // increasing order never reads a pixel already overwritten.
             for (uint32_t r = 0; r < 4; ++r) {
                 for (uint32_t c = 0; c < 4; ++c) {
-                    packed[4 * r + c] = packed[4 * (r & yMask) + (c & xMask)];
+                    pixels[4 * r + c] = pixels[4 * (r & yMask) + (c & xMask)];
                 }
             }
         }
         uint8_t* block = BlockAddress(cachedRowBegin, cachedSliceBegin, bx);
         if (format == D3DFMT_DXT1) {
-            EncodeDxt1Block(packed, block);
+            if (batched == 0) batchStart = block;
+            if (++batched == BATCH) {
+                EncodeDxt1Blocks(packed, batched, batchStart);
+                batched = 0;
+            }
         } else if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
-            EncodeExplicitAlphaBlock(packed, block);
+            EncodeExplicitAlphaBlock(pixels, block);
         } else {
-            EncodeInterpolatedAlphaBlock(packed, block);
+            EncodeInterpolatedAlphaBlock(pixels, block);
         }
     }
+    if (batched != 0) EncodeDxt1Blocks(packed, batched, batchStart);
     dirty = 0;
 }
 

@@ -7,6 +7,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr float RECIP_255 = std::bit_cast<float>(0x3B808081u);
@@ -148,8 +152,22 @@ void EncodeSolidColorBlock(const uint32_t* pixels, uint32_t opaqueMask, uint8_t*
     StoreColorHalf(block, packed, packed, indices);
 }
 
-void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
-                      uint32_t transparentHigh) {
+namespace {
+
+// One block's colour fit between its stages: the opaque pixels, the centred weighted points and
+// their mean, and the covariance matrix raised towards its principal axis.
+struct ColorFit {
+    uint32_t opaqueMask;
+    uint32_t count;
+    float points[16][3];
+    Vec3 mean;
+    Mat3 c;
+};
+
+// The fit up to the centred points; false when the block is already written (no opaque pixel,
+// or one colour).
+bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                   uint32_t transparentHigh, ColorFit& fit) {
     // Opaque pixels: those with some channel outside the transparent range.
     uint32_t opaqueMask = 0;
     uint32_t count = 0;
@@ -168,7 +186,7 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
     }
     if (count == 0) {
         StoreColorHalf(block, 0x0000, 0xFFFF, 0xFFFFFFFFu);
-        return;
+        return false;
     }
 
     bool allSame = true;
@@ -177,13 +195,16 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
     }
     if (allSame) {
         EncodeSolidColorBlock(pixels, opaqueMask, block);
-        return;
+        return false;
     }
 
     // The weighted space, centred on the mean of the opaque pixels.
-    float points[16][3];
+    fit.opaqueMask = opaqueMask;
+    fit.count = count;
+    float(&points)[16][3] = fit.points;
+    float* mean = fit.mean;
     for (int i = 0; i < 16; ++i) ToWeighted(pixels[i], points[i]);
-    Vec3 mean = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) mean[k] = 0.0f;
     for (int i = 0; i < 16; ++i) {
         if (!(opaqueMask & (1u << i))) continue;
         for (int k = 0; k < 3; ++k) mean[k] = mean[k] + points[i][k];
@@ -193,10 +214,19 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
     for (int i = 0; i < 16; ++i) {
         for (int k = 0; k < 3; ++k) points[i][k] = points[i][k] - mean[k];
     }
+    return true;
+}
 
-    // Covariance (not divided by the count), then a fixed number of squarings: the powers of C
-    // converge on its principal axis without any data-dependent iteration.
-    Mat3 c = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+// Covariance (not divided by the count), then a fixed number of squarings: the powers of C
+// converge on its principal axis without any data-dependent iteration. False when the trace
+// vanishes, which makes the block one colour.
+bool RaiseCovariance(ColorFit& fit) {
+    const uint32_t opaqueMask = fit.opaqueMask;
+    const float(&points)[16][3] = fit.points;
+    Mat3& c = fit.c;
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) c[a][b] = 0.0f;
+    }
     for (int i = 0; i < 16; ++i) {
         if (!(opaqueMask & (1u << i))) continue;
         for (int a = 0; a < 3; ++a) {
@@ -211,16 +241,23 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
         Square(c);
         const float partial = c[0][0] + c[1][1];
         const float trace = partial + c[2][2];
-        if (trace == 0.0f) {
-            EncodeSolidColorBlock(pixels, opaqueMask, block);
-            return;
-        }
+        if (trace == 0.0f) return false;
         const float scale = 3.0f / trace;
         for (int a = 0; a < 3; ++a) {
             for (int b = 0; b < 3; ++b) c[a][b] = c[a][b] * scale;
         }
     }
+    return true;
+}
 
+// From the raised covariance to the block: the axis, the end points clipped to the box and
+// quantised, the mode, and the indices.
+void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit) {
+    const uint32_t opaqueMask = fit.opaqueMask;
+    const uint32_t count = fit.count;
+    const float(&points)[16][3] = fit.points;
+    const float* mean = fit.mean;
+    const Mat3& c = fit.c;
     int j = 0;
     if (c[1][1] > c[j][j]) j = 1;
     if (c[2][2] > c[j][j]) j = 2;
@@ -305,17 +342,35 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
     StoreColorHalf(block, color0, color1, indices);
 }
 
+}  // namespace
+
+void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                      uint32_t transparentHigh) {
+    ColorFit fit;
+    if (!BeginColorFit(pixels, block, transparentLow, transparentHigh, fit)) return;
+    if (!RaiseCovariance(fit)) {
+        EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
+        return;
+    }
+    FinishColorFit(pixels, block, fit);
+}
+
 void EncodeOpaqueColorBlock(uint32_t* pixels, uint8_t* block) {
     EncodeColorBlock(pixels, block, EMPTY_RANGE_LOW, EMPTY_RANGE_HIGH);
 }
 
-void EncodeDxt1Block(uint32_t* pixels, uint8_t* block) {
+namespace {
+
+// DXT1 transparency: pixels with alpha below 128 take a key colour and the range [key, key]
+// marks them; with none, the empty range.
+void KeyTransparentPixels(uint32_t* pixels, uint32_t* low, uint32_t* high) {
     bool allOpaque = true;
     for (int i = 0; i < 16; ++i) {
         if ((pixels[i] >> 24) < OPAQUE_ALPHA) allOpaque = false;
     }
     if (allOpaque) {
-        EncodeOpaqueColorBlock(pixels, block);
+        *low = EMPTY_RANGE_LOW;
+        *high = EMPTY_RANGE_HIGH;
         return;
     }
     // The key: the smallest colour no opaque pixel has. There are at most 15 opaque pixels, so
@@ -334,7 +389,145 @@ void EncodeDxt1Block(uint32_t* pixels, uint8_t* block) {
     for (int i = 0; i < 16; ++i) {
         if ((pixels[i] >> 24) < OPAQUE_ALPHA) pixels[i] = key;
     }
-    EncodeColorBlock(pixels, block, key, key);
+    *low = key;
+    *high = key;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// RaiseCovariance for up to eight fits at once, one fit per lane: every lane does the scalar
+// operations in their order (products rounded, then sums, no fused multiply-add), and a lane
+// whose trace vanishes in some round is marked not raised, its later values unused.
+__attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uint32_t n,
+                                                      bool* raised) {
+    ColorFit* lane[8];
+    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
+    bool allOpaque = true;
+    for (uint32_t l = 0; l < 8; ++l) allOpaque = allOpaque && lane[l]->opaqueMask == 0xFFFF;
+
+    __m256 c[3][3];
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) c[a][b] = _mm256_setzero_ps();
+    }
+    for (int i = 0; i < 16; ++i) {
+        __m256 p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] =
+                _mm256_setr_ps(lane[0]->points[i][k], lane[1]->points[i][k], lane[2]->points[i][k],
+                               lane[3]->points[i][k], lane[4]->points[i][k], lane[5]->points[i][k],
+                               lane[6]->points[i][k], lane[7]->points[i][k]);
+        }
+        // Lanes for which pixel i is not opaque keep their sums.
+        __m256 opaque = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        if (!allOpaque) {
+            int32_t bits[8];
+            for (uint32_t l = 0; l < 8; ++l) bits[l] = (lane[l]->opaqueMask >> i) & 1 ? -1 : 0;
+            opaque = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<__m256i*>(bits)));
+        }
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                const __m256 product = _mm256_mul_ps(p[a], p[b]);
+                c[a][b] = _mm256_blendv_ps(c[a][b], _mm256_add_ps(c[a][b], product), opaque);
+            }
+        }
+    }
+
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 three = _mm256_set1_ps(3.0f);
+    __m256 vanished = zero;
+    for (int round = 0; round < POWER_ROUNDS; ++round) {
+        for (int twice = 0; twice < 2; ++twice) {
+            __m256 out[3][3];
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) {
+                    const __m256 p0 = _mm256_mul_ps(c[i][0], c[0][j]);
+                    const __m256 p1 = _mm256_mul_ps(c[i][1], c[1][j]);
+                    const __m256 p2 = _mm256_mul_ps(c[i][2], c[2][j]);
+                    out[i][j] = _mm256_add_ps(_mm256_add_ps(p0, p1), p2);
+                }
+            }
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) c[i][j] = out[i][j];
+            }
+        }
+        const __m256 trace = _mm256_add_ps(_mm256_add_ps(c[0][0], c[1][1]), c[2][2]);
+        vanished = _mm256_or_ps(vanished, _mm256_cmp_ps(trace, zero, _CMP_EQ_OQ));
+        const __m256 scale = _mm256_div_ps(three, trace);
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) c[a][b] = _mm256_mul_ps(c[a][b], scale);
+        }
+    }
+
+    float values[3][3][8];
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) _mm256_storeu_ps(values[a][b], c[a][b]);
+    }
+    const int vanishedLanes = _mm256_movemask_ps(vanished);
+    for (uint32_t l = 0; l < n; ++l) {
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) fits[l]->c[a][b] = values[a][b][l];
+        }
+        raised[l] = !(vanishedLanes & (1 << l));
+    }
+}
+
+bool HasAvx2() {
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2;
+}
+
+#else
+
+void RaiseCovariances(ColorFit* const*, uint32_t, bool*) {}
+bool HasAvx2() {
+    return false;
+}
+
+#endif
+
+}  // namespace
+
+void EncodeDxt1Block(uint32_t* pixels, uint8_t* block) {
+    uint32_t low, high;
+    KeyTransparentPixels(pixels, &low, &high);
+    EncodeColorBlock(pixels, block, low, high);
+}
+
+bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    if (!HasAvx2()) return false;
+    for (uint32_t start = 0; start < count; start += 8) {
+        const uint32_t n = count - start < 8 ? count - start : 8;
+        ColorFit fits[8];
+        ColorFit* pending[8];
+        uint32_t which[8];
+        uint32_t m = 0;
+        for (uint32_t b = 0; b < n; ++b) {
+            uint32_t* p = pixels[start + b];
+            uint32_t low, high;
+            KeyTransparentPixels(p, &low, &high);
+            if (BeginColorFit(p, blocks + 8 * (start + b), low, high, fits[m])) {
+                pending[m] = &fits[m];
+                which[m++] = b;
+            }
+        }
+        if (m == 0) continue;
+        bool raised[8];
+        RaiseCovariances(pending, m, raised);
+        for (uint32_t j = 0; j < m; ++j) {
+            const uint32_t b = start + which[j];
+            if (raised[j]) {
+                FinishColorFit(pixels[b], blocks + 8 * b, fits[j]);
+            } else {
+                EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, blocks + 8 * b);
+            }
+        }
+    }
+    return true;
+}
+
+void EncodeDxt1Blocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    if (EncodeDxt1BlocksAvx2(pixels, count, blocks)) return;
+    for (uint32_t b = 0; b < count; ++b) EncodeDxt1Block(pixels[b], blocks + 8 * b);
 }
 
 void EncodeExplicitAlphaBlock(uint32_t* pixels, uint8_t* block) {

@@ -13,6 +13,12 @@ uint32_t UnpackRgb565(uint16_t value);
 
 // An 8-byte DXT1 block. Pixels with alpha below 128 become transparent through a key colour.
 void EncodeDxt1Block(uint32_t* pixels, uint8_t* block);
+// count DXT1 blocks from count sets of 16 pixels, into consecutive 8-byte blocks: the bytes of
+// EncodeDxt1Block for each. The one choice between the two forms below.
+void EncodeDxt1Blocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
+// The same with the covariance of eight blocks at a time raised in AVX2 lanes; false, nothing
+// written, on a processor without AVX2.
+bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
 // A 16-byte DXT2/DXT3 block: 4-bit alpha per pixel, then an opaque colour half.
 void EncodeExplicitAlphaBlock(uint32_t* pixels, uint8_t* block);
 // A 16-byte DXT4/DXT5 block: interpolated alpha (eight or six levels), then an opaque colour half.

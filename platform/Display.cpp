@@ -3,6 +3,7 @@
 // window surfaces. A frame is scaled (nearest pixel) onto the whole client area.
 #include "platform/Display.h"
 
+#include "platform/FrameScaling.h"
 #include "platform/TestHooks.h"
 #include "platform/WindowSystem.h"
 
@@ -19,21 +20,16 @@ inline bool IsXrgbSurface(const SDL_Surface* surface) {
     return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
 }
 
-// Nearest-pixel scaling that samples at pixel centres: target pixel (x, y) shows source pixel
-// ((2x + 1) * width / (2 * targetWidth), likewise for y). target holds 32-bit 0x00RRGGBB pixels.
-void ScaleFrame(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitchBytes,
-                SDL_Surface* target) {
-    const uint64_t targetWidth = uint64_t(target->w);
-    const uint64_t targetHeight = uint64_t(target->h);
-    for (uint64_t y = 0; y < targetHeight; ++y) {
-        const uint64_t sourceY = (2 * y + 1) * height / (2 * targetHeight);
-        const uint32_t* sourceRow = reinterpret_cast<const uint32_t*>(
-            reinterpret_cast<const uint8_t*>(pixels) + sourceY * pitchBytes);
-        uint32_t* targetRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
-                                                          y * uint64_t(target->pitch));
-        for (uint64_t x = 0; x < targetWidth; ++x) {
-            targetRow[x] = sourceRow[(2 * x + 1) * width / (2 * targetWidth)] & 0x00FFFFFFu;
-        }
+// Scales onto a 32-bit 0x00RRGGBB surface, which the caller has locked where it must be.
+void ScaleFrameOnto(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitchBytes,
+                    SDL_Surface* target) {
+    const FrameImage from = {width, height, pitchBytes};
+    const FrameImage to = {uint32_t(target->w), uint32_t(target->h), uint32_t(target->pitch)};
+    uint32_t* targetPixels = static_cast<uint32_t*>(target->pixels);
+    if (IsPlainFrameScaling()) {
+        ScaleFramePlain(pixels, from, targetPixels, to);
+    } else {
+        ScaleFrame(pixels, from, targetPixels, to);
     }
 }
 
@@ -82,14 +78,14 @@ bool PresentToWindow(HWND window, const uint32_t* pixels, uint32_t width, uint32
     if (target->w <= 0 || target->h <= 0) return false;
     if (IsXrgbSurface(target)) {
         if (SDL_LockSurface(target) != 0) return false;
-        ScaleFrame(pixels, width, height, pitchBytes, target);
+        ScaleFrameOnto(pixels, width, height, pitchBytes, target);
         SDL_UnlockSurface(target);
     } else {
         // Any other window format: scale into a 32-bit surface, then let SDL convert.
         SDL_Surface* scaled =
             SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
         if (!scaled) return false;
-        ScaleFrame(pixels, width, height, pitchBytes, scaled);
+        ScaleFrameOnto(pixels, width, height, pitchBytes, scaled);
         const bool converted = SDL_BlitSurface(scaled, nullptr, target, nullptr) == 0;
         SDL_FreeSurface(scaled);
         if (!converted) return false;

@@ -3,6 +3,7 @@
 // choosing No. Where nobody could answer (no display, or a driver that shows nothing) the box
 // answers at once as Escape would, so nothing waits.
 #include "platform/TestHooks.h"
+#include "platform/Text.h"
 #include "platform/WindowSystem.h"
 
 namespace {
@@ -10,10 +11,16 @@ namespace {
 constexpr UINT MB_TYPEMASK = 0x0000000F;
 
 int s_testAnswer = 0;
+platform_test::MessageBoxArguments s_lastBox = {};
 
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    s_lastBox.calls++;
+    s_lastBox.owner = owner;
+    CopyTruncated(text, s_lastBox.text, sizeof s_lastBox.text);
+    CopyTruncated(caption, s_lastBox.caption, sizeof s_lastBox.caption);
+    s_lastBox.type = type;
     const UINT buttons = type & MB_TYPEMASK;
     if (buttons != MB_OK && buttons != MB_YESNO) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -47,10 +54,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return answer == IDYES || answer == IDNO || answer == IDOK ? answer : escapeAnswer;
 }
 
+void ForgetMessageBoxArguments() {
+    s_lastBox = {};
+}
+
 namespace platform_test {
 
 void SetMessageBoxAnswer(int answer) {
     s_testAnswer = answer;
+}
+
+void LastMessageBoxArguments(MessageBoxArguments* out) {
+    *out = s_lastBox;
 }
 
 }  // namespace platform_test

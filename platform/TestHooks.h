@@ -26,8 +26,36 @@ bool GetClientSize(HWND window, uint32_t* width, uint32_t* height);
 // Copies the client area as 0x00RRGGBB pixels, rows top-down, width x height as GetClientSize
 // gives them. False when the window is gone or the size differs.
 bool ReadClientPixels(HWND window, uint32_t* pixels, uint32_t width, uint32_t height);
-// Destroys every window without a message and forgets queued messages, keys, the quit request
-// and registered classes, so each test starts from a fresh process state.
+// What the last CreateWindowExA call was given, class name and title copied (cut to 63 bytes),
+// and how many calls there were since the last reset.
+struct WindowArguments {
+    uint32_t calls;
+    DWORD exStyle;
+    char className[64];
+    char title[64];
+    DWORD style;
+    int x, y, width, height;
+    HWND parent;
+    HMENU menu;
+    HINSTANCE instance;
+    void* param;
+};
+void LastWindowArguments(WindowArguments* out);
+// The record a class was registered with, its pointers as the caller gave them; false for a name
+// not registered.
+bool RegisteredClass(const char* name, WNDCLASSEXA* out);
+// What the last MessageBoxA call was given, text and caption copied (cut to 127 bytes), and how
+// many calls there were since the last reset.
+struct MessageBoxArguments {
+    uint32_t calls;
+    HWND owner;
+    char text[128];
+    char caption[128];
+    UINT type;
+};
+void LastMessageBoxArguments(MessageBoxArguments* out);
+// Destroys every window without a message and forgets queued messages, keys, the quit request,
+// registered classes and recorded arguments, so each test starts from a fresh process state.
 void ResetWindowSystem();
 
 }  // namespace platform_test

@@ -75,3 +75,10 @@ bool EqualNoCase(const char* a, const char* b) {
         if (*a == 0) return true;
     }
 }
+
+void CopyTruncated(const char* from, char* to, uint32_t size) {
+    if (size == 0) return;
+    uint32_t i = 0;
+    for (; from && i + 1 < size && from[i]; ++i) to[i] = from[i];
+    to[i] = 0;
+}

@@ -14,3 +14,6 @@ int64_t Utf16ToUtf8(const char16_t* text, int64_t sourceChars, char* out, uint32
 
 // ASCII case-insensitive comparison of two terminated strings.
 bool EqualNoCase(const char* a, const char* b);
+// Copies a terminated string (null reads as empty) into size bytes, cut to size - 1 and always
+// terminated.
+void CopyTruncated(const char* from, char* to, uint32_t size);

@@ -24,12 +24,14 @@ constexpr uint32_t MAX_CLASS_NAME = 256;
 struct ClassRecord {
     char name[MAX_CLASS_NAME + 1];
     WNDPROC procedure;
+    WNDCLASSEXA given;  // for tests: the record as registered
 };
 
 // The registered classes and live windows of the process (one thread).
 ClassRecord s_classes[MAX_CLASSES];
 uint32_t s_classCount = 0;
 WindowRecord* s_windows = nullptr;
+platform_test::WindowArguments s_lastWindow = {};
 bool s_videoStarted = false;
 bool s_exitHandlerSet = false;
 
@@ -87,7 +89,9 @@ bool StartVideo() {
                                                                : "wayland");
     }
     // Frames are scaled in software; window surfaces need no renderer or GL library behind them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Overriding, so that an environment asking for acceleration cannot load GL drivers (which
+    // also keep allocations that leak checkers report at exit).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     // Ctrl+C and termination signals still arrive as a quit event and close the windows.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     s_videoStarted = true;
@@ -139,12 +143,28 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
     ClassRecord& record = s_classes[s_classCount];
     std::strcpy(record.name, windowClass->lpszClassName);
     record.procedure = windowClass->lpfnWndProc;
+    record.given = *windowClass;
     ++s_classCount;
     return ATOM(FIRST_CLASS_ATOM + s_classCount - 1);
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND, HMENU, HINSTANCE, void*) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param) {
+    s_lastWindow.calls++;
+    s_lastWindow.exStyle = exStyle;
+    CopyTruncated(className && !IS_INTRESOURCE(className) ? className : nullptr,
+                  s_lastWindow.className, sizeof s_lastWindow.className);
+    CopyTruncated(title, s_lastWindow.title, sizeof s_lastWindow.title);
+    s_lastWindow.style = style;
+    s_lastWindow.x = x;
+    s_lastWindow.y = y;
+    s_lastWindow.width = width;
+    s_lastWindow.height = height;
+    s_lastWindow.parent = parent;
+    s_lastWindow.menu = menu;
+    s_lastWindow.instance = instance;
+    s_lastWindow.param = param;
     // A client edge draws nothing here: the client area is the whole inside of the frame.
     const ClassRecord* windowClass =
         className && !IS_INTRESOURCE(className) ? FindClass(className) : nullptr;
@@ -229,12 +249,25 @@ bool GetClientSize(HWND window, uint32_t* width, uint32_t* height) {
     return true;
 }
 
+void LastWindowArguments(WindowArguments* out) {
+    *out = s_lastWindow;
+}
+
+bool RegisteredClass(const char* name, WNDCLASSEXA* out) {
+    const ClassRecord* record = name ? FindClass(name) : nullptr;
+    if (!record) return false;
+    *out = record->given;
+    return true;
+}
+
 void ResetWindowSystem() {
     DestroyAllWindowsSilently();
     s_classCount = 0;
+    s_lastWindow = {};
     ResetMessageQueue();
     ResetKeys();
     SetMessageBoxAnswer(0);
+    ForgetMessageBoxArguments();
     SetDrainHook(nullptr, nullptr);
 }
 

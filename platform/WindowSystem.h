@@ -32,3 +32,5 @@ bool PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetMessageQueue();
 // Records a key going down or up, as a keyboard event would.
 void RecordKeyEvent(int virtualKey, bool down);
+// Forgets what the message box was last given (tests read it).
+void ForgetMessageBoxArguments();

@@ -36,4 +36,6 @@ public:
     std::unique_ptr<PixelCodec> source;
     std::unique_ptr<PixelCodec> destination;
     uint32_t filter = 0;
+    // Tests: the strategies run their plain loops only, never a fast form beside them.
+    bool plainLoops = false;
 };

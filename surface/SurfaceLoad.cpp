@@ -61,6 +61,27 @@ HRESULT FoldSuccess(HRESULT hr) {
     return FAILED(hr) ? hr : S_OK;
 }
 
+// One side of a conversion. The source is only ever decoded from; the region type is shared with
+// the destination, hence the cast.
+PixelRegion MakeRegion(const void* pixels, D3DFORMAT format, uint32_t rowPitch, uint32_t slicePitch,
+                       const D3DBOX& box, D3DCOLOR colorKey, const PALETTEENTRY* palette) {
+    PixelRegion region = {};
+    region.pixels = static_cast<uint8_t*>(const_cast<void*>(pixels));
+    region.format = format;
+    region.rowPitch = rowPitch;
+    region.slicePitch = slicePitch;
+    region.box = box;
+    region.colorKey = colorKey;
+    region.palette = palette;
+    return region;
+}
+
+// The blitter, and the codecs that buffer rows, are gone before the caller unlocks.
+HRESULT BlitRegions(PixelRegion* destination, const PixelRegion& source, DWORD filter) {
+    SurfaceBlitter blitter;
+    return blitter.Blit(destination, &source, filter);
+}
+
 }  // namespace
 
 HRESULT SurfaceFromMemory(IDirect3DSurface8* destination, const PALETTEENTRY* destinationPalette,
@@ -83,31 +104,13 @@ HRESULT SurfaceFromMemory(IDirect3DSurface8* destination, const PALETTEENTRY* de
     HRESULT hr = destination->LockRect(&locked, whole ? nullptr : &rect, 0);
     if (FAILED(hr)) return hr;
 
-    PixelRegion dst = {};
-    dst.pixels = static_cast<uint8_t*>(locked.pBits);
-    dst.format = desc.Format;
-    dst.rowPitch = uint32_t(locked.Pitch);
-    dst.slicePitch = 0;
+    PixelRegion dst =
+        MakeRegion(locked.pBits, desc.Format, uint32_t(locked.Pitch), 0,
+                   BoxFromRect(whole ? rect : RebasedRect(rect)), 0, destinationPalette);
     dst.bounds = {0, 0, desc.Width, desc.Height, 0, 1};
-    dst.box = BoxFromRect(whole ? rect : RebasedRect(rect));
-    dst.colorKey = 0;
-    dst.palette = destinationPalette;
-
-    PixelRegion src = {};
-    // The source is only ever decoded from; the region type is shared with the destination.
-    src.pixels = static_cast<uint8_t*>(const_cast<void*>(sourceMemory));
-    src.format = sourceFormat;
-    src.rowPitch = sourcePitch;
-    src.slicePitch = 0;
-    src.box = BoxFromRect(*sourceRect);
-    src.colorKey = colorKey;
-    src.palette = sourcePalette;
-
-    HRESULT result;
-    {
-        SurfaceBlitter blitter;
-        result = blitter.Blit(&dst, &src, filter);
-    }
+    const PixelRegion src = MakeRegion(sourceMemory, sourceFormat, sourcePitch, 0,
+                                       BoxFromRect(*sourceRect), colorKey, sourcePalette);
+    const HRESULT result = BlitRegions(&dst, src, filter);
     destination->UnlockRect();
     return FoldSuccess(result);
 }
@@ -132,30 +135,13 @@ HRESULT VolumeFromMemory(IDirect3DVolume8* destination, const PALETTEENTRY* dest
     HRESULT hr = destination->LockBox(&locked, whole ? nullptr : &box, 0);
     if (FAILED(hr)) return hr;
 
-    PixelRegion dst = {};
-    dst.pixels = static_cast<uint8_t*>(locked.pBits);
-    dst.format = desc.Format;
-    dst.rowPitch = uint32_t(locked.RowPitch);
-    dst.slicePitch = uint32_t(locked.SlicePitch);
+    PixelRegion dst = MakeRegion(locked.pBits, desc.Format, uint32_t(locked.RowPitch),
+                                 uint32_t(locked.SlicePitch), whole ? box : RebasedBox(box), 0,
+                                 destinationPalette);
     dst.bounds = {0, 0, desc.Width, desc.Height, 0, desc.Depth};
-    dst.box = whole ? box : RebasedBox(box);
-    dst.colorKey = 0;
-    dst.palette = destinationPalette;
-
-    PixelRegion src = {};
-    src.pixels = static_cast<uint8_t*>(const_cast<void*>(sourceMemory));
-    src.format = sourceFormat;
-    src.rowPitch = sourceRowPitch;
-    src.slicePitch = sourceSlicePitch;
-    src.box = *sourceBox;
-    src.colorKey = colorKey;
-    src.palette = sourcePalette;
-
-    HRESULT result;
-    {
-        SurfaceBlitter blitter;
-        result = blitter.Blit(&dst, &src, filter);
-    }
+    const PixelRegion src = MakeRegion(sourceMemory, sourceFormat, sourceRowPitch, sourceSlicePitch,
+                                       *sourceBox, colorKey, sourcePalette);
+    const HRESULT result = BlitRegions(&dst, src, filter);
     destination->UnlockBox();
     return FoldSuccess(result);
 }

@@ -1,11 +1,15 @@
 // surface/TriangleResample.cpp
 // The triangle (tent) filters. The source is streamed: each source row is decoded once and
 // scattered into accumulators for the destination rows (or slices) it feeds; a destination row is
-// encoded as soon as its weight reaches 1, and its accumulator goes to a free list for reuse.
+// encoded as soon as its weight reaches 1, and its accumulator goes to a free list for reuse. The
+// surface filter hands most rows to the gathered forms of TriangleRows.cpp, which add the same
+// products in the same order; the plain scatter stays beside them for the rest.
+#include <cstdint>
 #include <new>
 
 #include "surface/ResampleTables.h"
 #include "surface/SurfaceBlitter.h"
+#include "surface/TriangleRows.h"
 
 namespace {
 
@@ -14,12 +18,15 @@ struct Accumulator {
     float weight = 0.0f;
     Accumulator* next = nullptr;   // free list
     Accumulator* owned = nullptr;  // every accumulator made, for the one clean-up
+    bool unwritten = false;        // handed out without zeroing: its pixels are stale
 };
 
 // Owns every accumulator of one call; spent ones are recycled through the free list.
 class AccumulatorPool {
 public:
-    explicit AccumulatorPool(size_t pixelsEach) : pixelCount(pixelsEach) {}
+    // A lazy pool hands accumulators out unwritten; their users zero them (Zero) or read zeros
+    // elsewhere instead.
+    AccumulatorPool(size_t pixelsEach, bool lazy) : pixelCount(pixelsEach), lazyZero(lazy) {}
     AccumulatorPool(const AccumulatorPool&) = delete;
     AccumulatorPool& operator=(const AccumulatorPool&) = delete;
     ~AccumulatorPool() {
@@ -30,7 +37,7 @@ public:
         }
     }
 
-    // A zeroed accumulator, or null when memory runs out.
+    // A zeroed (or, lazily, unwritten) accumulator, or null when memory runs out.
     Accumulator* Acquire() {
         Accumulator* acc = freeList;
         if (acc) {
@@ -43,10 +50,17 @@ public:
             acc->pixels.reset(new (std::nothrow) ColorF[pixelCount ? pixelCount : 1]);
             if (!acc->pixels) return nullptr;
         }
-        for (size_t i = 0; i < pixelCount; ++i) acc->pixels[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+        acc->unwritten = true;
+        if (!lazyZero) Zero(acc);
         acc->weight = 0.0f;
         acc->next = nullptr;
         return acc;
+    }
+    // Zeroes an unwritten accumulator; a written one stays as it is.
+    void Zero(Accumulator* acc) const {
+        if (!acc->unwritten) return;
+        for (size_t i = 0; i < pixelCount; ++i) acc->pixels[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+        acc->unwritten = false;
     }
     void Recycle(Accumulator* acc) {
         acc->next = freeList;
@@ -55,12 +69,26 @@ public:
 
 private:
     size_t pixelCount;
+    bool lazyZero;
     Accumulator* all = nullptr;
     Accumulator* freeList = nullptr;
 };
 
 bool Wraps(uint32_t filter, uint32_t clampFlag) {
     return (filter & clampFlag) == 0;
+}
+
+// Whether no destination index repeats within the entry (a wrapping axis shorter than the tent
+// can meet one twice). lastSeen holds, per destination index, the last source index that met it
+// (all ones before the first).
+bool HasDistinctIndices(const WeightEntry& entry, uint32_t source, uint32_t* lastSeen) {
+    bool distinct = true;
+    for (uint32_t q = 0; q < entry.count; ++q) {
+        uint32_t& seen = lastSeen[uint32_t(entry.Index(q))];
+        if (seen == source) distinct = false;
+        seen = source;
+    }
+    return distinct;
 }
 
 // acc += t * source, channel by channel.
@@ -105,6 +133,25 @@ struct ActiveTable {
     }
 };
 
+// The plain scatter of one source row: source column by source column, each into every receiving
+// destination row of the entry, each of those at every destination column of the column's entry.
+void ScatterRowPlain(const WeightTable& u, uint32_t width, const WeightEntry& entryY,
+                     ActiveTable* active, const ColorF* row) {
+    WeightCursor columns(u);
+    for (uint32_t x = 0; x < width; ++x) {
+        const WeightEntry entryX = columns.Next();
+        for (uint32_t q = 0; q < entryY.count; ++q) {
+            if (!active->IsReceiving(uint32_t(entryY.Index(q)))) continue;
+            ColorF* acc = active->slots[entryY.Index(q)]->pixels.get();
+            const float vr = entryY.Weight(q);
+            for (uint32_t p = 0; p < entryX.count; ++p) {
+                const float t = entryX.Weight(p) * vr;
+                AddWeighted(&acc[entryX.Index(p)], t, row[x]);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 HRESULT SurfaceBlitter::ResampleTriangle2D() {
@@ -124,7 +171,22 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
     ActiveTable active;
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
     if (!active.Allocate(destination->height) || !row) return E_OUTOFMEMORY;
-    AccumulatorPool pool(dstWidth);
+    // The gather form serves every source row whose destination rows are distinct (each row's
+    // sums are then independent of the others'); the plain scatter serves the rest, and
+    // everything when plain loops are asked for.
+    const bool fast = !plainLoops && HasFastTriangleRows();
+    AccumulatorPool pool(dstWidth, fast);
+    ColumnGather gather;
+    std::unique_ptr<ColorF[]> zeroRow;
+    std::unique_ptr<uint32_t[]> lastSeen;
+    if (fast) {
+        zeroRow.reset(new (std::nothrow) ColorF[dstWidth]());
+        lastSeen.reset(new (std::nothrow) uint32_t[destination->height]);
+        if (!zeroRow || !lastSeen || !BuildColumnGather(u, source->width, dstWidth, &gather)) {
+            return E_OUTOFMEMORY;
+        }
+        for (uint32_t r = 0; r < destination->height; ++r) lastSeen[r] = UINT32_MAX;
+    }
 
     WeightCursor rows(v);
     for (uint32_t y = 0; y < source->height; ++y) {
@@ -132,18 +194,32 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
         if (!active.Attach(entryY, &pool)) return E_OUTOFMEMORY;
         source->DecodeRow(y, 0, row.get());
 
-        WeightCursor columns(u);
-        for (uint32_t x = 0; x < source->width; ++x) {
-            const WeightEntry entryX = columns.Next();
+        if (fast && HasDistinctIndices(entryY, y, lastSeen.get())) {
+            // Receiving rows four at a time; a row that has received nothing starts from zeros.
+            float weights[4];
+            const ColorF* in[4];
+            ColorF* out[4];
+            uint32_t n = 0;
             for (uint32_t q = 0; q < entryY.count; ++q) {
-                if (!active.IsReceiving(uint32_t(entryY.Index(q)))) continue;
-                ColorF* acc = active.slots[entryY.Index(q)]->pixels.get();
-                const float vr = entryY.Weight(q);
-                for (uint32_t p = 0; p < entryX.count; ++p) {
-                    const float t = entryX.Weight(p) * vr;
-                    AddWeighted(&acc[entryX.Index(p)], t, row[x]);
+                const uint32_t r = uint32_t(entryY.Index(q));
+                if (!active.IsReceiving(r)) continue;
+                Accumulator* acc = active.slots[r];
+                weights[n] = entryY.Weight(q);
+                in[n] = acc->unwritten ? zeroRow.get() : acc->pixels.get();
+                out[n] = acc->pixels.get();
+                acc->unwritten = false;
+                if (++n == 4) {
+                    AccumulateRowsFast(gather, dstWidth, row.get(), n, weights, in, out);
+                    n = 0;
                 }
             }
+            if (n != 0) AccumulateRowsFast(gather, dstWidth, row.get(), n, weights, in, out);
+        } else {
+            for (uint32_t q = 0; q < entryY.count; ++q) {
+                const uint32_t r = uint32_t(entryY.Index(q));
+                if (active.IsReceiving(r)) pool.Zero(active.slots[r]);
+            }
+            ScatterRowPlain(u, source->width, entryY, &active, row.get());
         }
 
         for (uint32_t q = 0; q < entryY.count; ++q) {
@@ -153,6 +229,7 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
             Accumulator* acc = active.slots[r];
             acc->weight = acc->weight + entryY.Weight(q);
             if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
+                pool.Zero(acc);  // a row that received nothing is written as zeros
                 destination->EncodeRow(r, 0, acc->pixels.get());
                 pool.Recycle(acc);
                 active.slots[r] = active.Finished();
@@ -164,6 +241,7 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
     // Rows whose weights never reached 1 are written as they stand.
     for (uint32_t r = 0; r < destination->height && active.count != 0; ++r) {
         if (!active.IsReceiving(r)) continue;
+        pool.Zero(active.slots[r]);
         destination->EncodeRow(r, 0, active.slots[r]->pixels.get());
         active.slots[r] = active.Finished();
         --active.count;
@@ -194,7 +272,7 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
     ActiveTable active;
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
     if (!active.Allocate(destination->depth) || !row) return E_OUTOFMEMORY;
-    AccumulatorPool pool(slicePixels);
+    AccumulatorPool pool(slicePixels, false);
 
     WeightCursor slices(w);
     for (uint32_t z = 0; z < source->depth; ++z) {

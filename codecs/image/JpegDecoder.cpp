@@ -58,9 +58,8 @@ void TermSource(j_decompress_ptr) {}
 // The first read gets the whole block. A read past its end means the data stopped early; handing
 // the block over again could make libjpeg loop for ever on some streams (a segment whose data
 // swallows the next start-of-image marker parses without end), so it gets an end-of-image
-// marker instead, after a warning, and decodes what it has. Every read hands over at least one
-// byte: libjpeg takes a byte after each successful read, so an empty block goes straight to the
-// marker.
+// marker instead, after a warning, and decodes what it has. An empty block goes straight to the
+// marker: libjpeg takes one byte from any buffer it is handed, even one of length 0.
 boolean FillInputBuffer(j_decompress_ptr decompressor) {
     MemorySource* source = reinterpret_cast<MemorySource*>(decompressor->src);
     if (!source->servedBlock && source->blockBytes > 0) {

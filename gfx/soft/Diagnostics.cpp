@@ -2,6 +2,7 @@
 // The runtime's process-wide test hooks: live objects, misuse, and the fault switches. Test
 // binaries run on one thread, so plain counters serve.
 #include "gfx/soft/Objects.h"
+#include "platform/FrameScaling.h"
 
 namespace soft {
 
@@ -10,6 +11,7 @@ namespace {
 uint64_t g_liveObjects = 0;
 uint64_t g_misuse = 0;
 bool g_lockChecks = true;
+bool g_fastPaths = true;
 
 struct FaultSwitch {
     uint32_t failAt = 0;  // 0: disarmed
@@ -36,6 +38,14 @@ void EnableLockChecks(bool enabled) {
 }
 bool AreLockChecksEnabled() {
     return g_lockChecks;
+}
+
+void EnableFastPaths(bool enabled) {
+    g_fastPaths = enabled;
+    UsePlainFrameScaling(!enabled);
+}
+bool AreFastPathsEnabled() {
+    return g_fastPaths;
 }
 
 uint64_t LiveObjectCount() {

@@ -26,12 +26,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (count != 0 && !rects) return D3DERR_INVALIDCALL;
     if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
     const TargetView target = ViewOf(backBuffer);
+    const auto fill = AreFastPathsEnabled() ? FillTargetRect : FillTargetRectPlain;
     if (count == 0) {
-        FillTargetRect(target, 0, 0, target.width, target.height, color);
+        fill(target, 0, 0, target.width, target.height, color);
         return D3D_OK;
     }
     for (DWORD i = 0; i < count; ++i) {
-        FillTargetRect(target, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, color);
+        fill(target, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, color);
     }
     return D3D_OK;
 }
@@ -70,7 +71,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     const ColorStage stage = {stageStates[0][D3DTSS_COLOROP], stageStates[0][D3DTSS_COLORARG1],
                               stageStates[0][D3DTSS_COLORARG2]};
     const TargetView target = ViewOf(backBuffer);
-    PixelStage pixels(texture, stage, target);
+    const bool fast = AreFastPathsEnabled();
+    PixelStage pixels(texture, stage, target, !fast);
     const DWORD cullMode = renderStates[D3DRS_CULLMODE];
     const uint8_t* base = static_cast<const uint8_t*>(vertexData);
 
@@ -100,7 +102,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
         }
         for (uint32_t i = 1; i + 1 < count; ++i) {
             const ScreenTriangle triangle = {{screen[0], screen[i], screen[i + 1]}};
-            RasteriseTriangle(triangle, cullMode, target.width, target.height, pixels);
+            if (fast) {
+                RasteriseTriangle(triangle, cullMode, target.width, target.height, pixels);
+            } else {
+                RasteriseTrianglePlain(triangle, cullMode, target.width, target.height, pixels);
+            }
         }
     }
     return D3D_OK;

@@ -21,7 +21,11 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     } else {
         const TargetView view = {backBuffer.format, backBuffer.width, backBuffer.height,
                                  backBuffer.pitchBytes, backBuffer.pixels.get()};
-        ConvertTargetToRgb(view, backBuffer.presentPixels.get());
+        if (AreFastPathsEnabled()) {
+            ConvertTargetToRgb(view, backBuffer.presentPixels.get());
+        } else {
+            ConvertTargetToRgbPlain(view, backBuffer.presentPixels.get());
+        }
         pixels = backBuffer.presentPixels.get();
         pitchBytes = backBuffer.width * 4;
     }

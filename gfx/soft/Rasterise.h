@@ -38,7 +38,12 @@ protected:
 // Draws the triangle into a target of width x height pixels, clipping to it. cullMode is a
 // D3DCULL value: D3DCULL_CW drops triangles wound clockwise on the screen, D3DCULL_CCW those
 // wound counter-clockwise, anything else none. Degenerate and non-finite triangles draw nothing.
+// Each row's span is found from where the previous row's ends were.
 void RasteriseTriangle(const ScreenTriangle& triangle, DWORD cullMode, uint32_t width,
                        uint32_t height, SpanSink& sink);
+// The reference scan: every pixel of the triangle's box tested against the three edges. It hands
+// the sink the same spans, with the same planes, in the same order.
+void RasteriseTrianglePlain(const ScreenTriangle& triangle, DWORD cullMode, uint32_t width,
+                            uint32_t height, SpanSink& sink);
 
 }  // namespace soft

@@ -40,17 +40,27 @@ struct ColorStage {
 // Both 0xAARRGGBB; each channel of a modulation is round(a x b / 255).
 uint32_t CombineColors(const ColorStage& stage, uint32_t texel, uint32_t diffuse);
 
-// The pixel stage the rasteriser feeds.
+// The pixel stage the rasteriser feeds. It picks, once, a loop specialised for the texture's
+// format, the colour operation and the target's format, which computes only the attributes the
+// operation uses; the plain loop (every attribute, SampleTexel, CombineColors, WriteTargetPixel
+// per pixel) is the reference it matches byte for byte, and runs when plain is true.
 class PixelStage final : public SpanSink {
 public:
-    PixelStage(const TextureView& texture, const ColorStage& stage, const TargetView& target)
-        : texture(texture), stage(stage), target(target) {}
+    PixelStage(const TextureView& texture, const ColorStage& stage, const TargetView& target,
+               bool plain = false);
     void DrawSpan(const AttributePlanes& planes, const Span& span) override;
 
-private:
+    using SpanLoop = void (*)(const PixelStage& stage, const AttributePlanes& planes,
+                              const Span& span);
     TextureView texture;
     ColorStage stage;
     TargetView target;
+
+private:
+    SpanLoop loop;
 };
+
+// The reference loop behind PixelStage.
+void DrawSpanPlain(const PixelStage& stage, const AttributePlanes& planes, const Span& span);
 
 }  // namespace soft

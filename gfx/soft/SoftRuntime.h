@@ -84,6 +84,13 @@ uint64_t MisuseCount();
 void EnableLockChecks(bool enabled);
 bool AreLockChecksEnabled();
 
+// Clear, drawing and Present run fast forms of their loops, each beside the plain form it must
+// match byte for byte (whole-row fills, span scans, specialised pixel loops, direct row copies
+// when presenting at the window's size). On by default; off runs the plain forms everywhere, so
+// that tests can compare the two on whole frames.
+void EnableFastPaths(bool enabled);
+bool AreFastPathsEnabled();
+
 // Kinds of call that can be made to fail.
 enum Fault : uint32_t {
     FAULT_CREATE = 0,     // CreateTexture, CreateCubeTexture, CreateVolumeTexture

@@ -8,10 +8,6 @@ namespace soft {
 
 namespace {
 
-uint16_t PackR5G6B5(uint32_t argb) {
-    return uint16_t((argb >> 19 & 0x1F) << 11 | (argb >> 10 & 0x3F) << 5 | (argb >> 3 & 0x1F));
-}
-
 uint32_t UnpackR5G6B5(uint16_t p) {
     const uint32_t r = p >> 11 & 31, g = p >> 5 & 63, b = p & 31;
     return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
@@ -42,8 +38,8 @@ uint32_t ReadTargetPixel(const TargetView& target, uint32_t x, uint32_t y) {
     return UnpackR5G6B5(p);
 }
 
-void FillTargetRect(const TargetView& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
-                    uint32_t argb) {
+void FillTargetRectPlain(const TargetView& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                         uint32_t argb) {
     if (x1 < 0) x1 = 0;
     if (y1 < 0) y1 = 0;
     if (x2 > int64_t(target.width)) x2 = target.width;
@@ -53,10 +49,53 @@ void FillTargetRect(const TargetView& target, int64_t x1, int64_t y1, int64_t x2
     }
 }
 
-void ConvertTargetToRgb(const TargetView& target, uint32_t* out) {
+void ConvertTargetToRgbPlain(const TargetView& target, uint32_t* out) {
     for (uint32_t y = 0; y < target.height; ++y) {
         for (uint32_t x = 0; x < target.width; ++x) {
             out[size_t(y) * target.width + x] = ReadTargetPixel(target, x, y);
+        }
+    }
+}
+
+void FillTargetRect(const TargetView& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                    uint32_t argb) {
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 > int64_t(target.width)) x2 = target.width;
+    if (y2 > int64_t(target.height)) y2 = target.height;
+    if (x1 >= x2 || y1 >= y2) return;
+    const size_t count = size_t(x2 - x1);
+    const size_t bytesPerPixel = target.format == D3DFMT_X8R8G8B8 ? 4 : 2;
+    uint8_t* first = target.pixels + size_t(y1) * target.pitchBytes + size_t(x1) * bytesPerPixel;
+    if (bytesPerPixel == 4) {
+        const uint32_t rgb = argb & 0x00FFFFFFu;
+        for (size_t i = 0; i < count; ++i) std::memcpy(first + 4 * i, &rgb, 4);
+    } else {
+        const uint16_t p = PackR5G6B5(argb);
+        for (size_t i = 0; i < count; ++i) std::memcpy(first + 2 * i, &p, 2);
+    }
+    const size_t rowBytes = count * bytesPerPixel;
+    for (int64_t y = y1 + 1; y < y2; ++y) {
+        std::memcpy(first + size_t(y - y1) * target.pitchBytes, first, rowBytes);
+    }
+}
+
+void ConvertTargetToRgb(const TargetView& target, uint32_t* out) {
+    for (uint32_t y = 0; y < target.height; ++y) {
+        const uint8_t* row = target.pixels + size_t(y) * target.pitchBytes;
+        uint32_t* to = out + size_t(y) * target.width;
+        if (target.format == D3DFMT_X8R8G8B8) {
+            for (uint32_t x = 0; x < target.width; ++x) {
+                uint32_t p;
+                std::memcpy(&p, row + size_t(x) * 4, 4);
+                to[x] = p & 0x00FFFFFFu;
+            }
+        } else {
+            for (uint32_t x = 0; x < target.width; ++x) {
+                uint16_t p;
+                std::memcpy(&p, row + size_t(x) * 2, 2);
+                to[x] = UnpackR5G6B5(p);
+            }
         }
     }
 }

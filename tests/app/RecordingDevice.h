@@ -17,7 +17,10 @@ struct RecordedCall {
 class RecordingDevice : public IDirect3DDevice8 {
 public:
     ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
+    ULONG Release() override {
+        calls.push_back({"Release", {}, {}});
+        return --references;
+    }
     HRESULT GetDirect3D(IDirect3D8**) override { return Record("GetDirect3D", {}); }
     HRESULT GetDeviceCaps(D3DCAPS8*) override { return Record("GetDeviceCaps", {}); }
     HRESULT GetDisplayMode(D3DDISPLAYMODE*) override { return Record("GetDisplayMode", {}); }

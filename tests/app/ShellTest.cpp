@@ -154,6 +154,85 @@ TEST_F(ShellTest, AnsweringYesTakesTheScreenAt640By480) {
     EXPECT_EQ(presentedBefore + 1, platform_test::PresentedFrameCount());
 }
 
+TEST_F(ShellTest, ClassQuestionAndWindowAreMadeWithTheirFixedValues) {
+    const struct {
+        const char* why;
+        int answer;
+        DWORD exStyle;
+        DWORD style;
+    } cases[] = {
+        {"No: captioned, system menu, sunken edge", IDNO, 0x200, 0x10C80000},
+        {"Yes: a borderless pop-up", IDYES, 0, 0x90000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        StartFresh();
+        platform_test::SetDrainHook(RunScript, &script);
+        platform_test::SetMessageBoxAnswer(c.answer);
+        platform_test::InjectKey(VK_ESCAPE, true);
+        ASSERT_EQ(0, Run());
+        EXPECT_EQ(c.answer == IDYES, g_fullscreen);
+
+        WNDCLASSEXA k;
+        ASSERT_TRUE(platform_test::RegisteredClass("Plom Tutorial", &k));
+        EXPECT_EQ(sizeof(WNDCLASSEXA), k.cbSize);
+        EXPECT_EQ(0x23u, k.style);
+        EXPECT_EQ(&WindowProc, k.lpfnWndProc);
+        EXPECT_EQ(0, k.cbClsExtra);
+        EXPECT_EQ(0, k.cbWndExtra);
+        EXPECT_EQ(GetModuleHandleA(nullptr), k.hInstance);
+        EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), k.hIcon);
+        EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), k.hCursor);
+        EXPECT_EQ(GetStockObject(BLACK_BRUSH), k.hbrBackground);
+        EXPECT_EQ(nullptr, k.lpszMenuName);
+        EXPECT_STREQ("Plom Tutorial", k.lpszClassName);
+        EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), k.hIconSm);
+
+        platform_test::MessageBoxArguments box;
+        platform_test::LastMessageBoxArguments(&box);
+        EXPECT_EQ(1u, box.calls);
+        EXPECT_EQ(nullptr, box.owner) << "asked before the window exists";
+        EXPECT_STREQ("Would you like to run in fullscreen?", box.text);
+        EXPECT_STREQ("Fullscreen?", box.caption);
+        EXPECT_EQ(MB_YESNO, box.type);
+
+        platform_test::WindowArguments w;
+        platform_test::LastWindowArguments(&w);
+        EXPECT_EQ(1u, w.calls);
+        EXPECT_EQ(c.exStyle, w.exStyle);
+        EXPECT_STREQ("Plom Tutorial", w.className);
+        EXPECT_STREQ("Tessary Demo", w.title);
+        EXPECT_EQ(c.style, w.style);
+        EXPECT_EQ(0, w.x);
+        EXPECT_EQ(0, w.y);
+        EXPECT_EQ(640, w.width);
+        EXPECT_EQ(480, w.height);
+        EXPECT_EQ(nullptr, w.parent);
+        EXPECT_EQ(nullptr, w.menu);
+        EXPECT_EQ(GetModuleHandleA(nullptr), w.instance);
+        EXPECT_EQ(nullptr, w.param);
+    }
+}
+
+TEST_F(ShellTest, AClassThatCannotBeRegisteredEndsBeforeTheQuestion) {
+    WNDCLASSEXA taken = {};
+    taken.cbSize = sizeof taken;
+    taken.lpfnWndProc = WindowProc;
+    taken.lpszClassName = "Plom Tutorial";
+    ASSERT_NE(0, RegisterClassExA(&taken));
+    platform_test::SetMessageBoxAnswer(IDYES);
+    EXPECT_EQ(0, Run());
+    platform_test::MessageBoxArguments box;
+    platform_test::LastMessageBoxArguments(&box);
+    EXPECT_EQ(0u, box.calls);
+    platform_test::WindowArguments w;
+    platform_test::LastWindowArguments(&w);
+    EXPECT_EQ(0u, w.calls);
+    EXPECT_FALSE(g_fullscreen);
+    EXPECT_EQ(nullptr, g_window);
+    EXPECT_EQ(0, script.drains);
+}
+
 TEST_F(ShellTest, RunningOutOfMemoryAnywhereEndsQuietly) {
     const uint64_t failingRuns = testing_alloc::SweepAllocationFailures(
         [] {

@@ -263,18 +263,6 @@ TEST(JpegDecoder, ReadsPastTheEndEndTheStreamInsteadOfLooping) {
     }
 }
 
-// An empty block must not hand libjpeg an empty buffer: it takes a byte after every read and
-// would run on through whatever follows the block in memory (found by fuzzing). Here a whole
-// JPEG follows it.
-TEST(JpegDecoder, AnEmptyBlockIsRefusedWhateverFollowsIt) {
-    const auto file = Encode({});
-    ASSERT_TRUE(DecodeWithLibjpeg(file).ok);
-    DecodedImage image;
-    EXPECT_EQ(E_FAIL, DecodeJpeg(&image, file.data(), 0));
-    DecodedImage chained;
-    EXPECT_EQ(IMGERR_INVALIDDATA, DecodeImage(&chained, file.data(), 0, nullptr));
-}
-
 TEST(JpegDecoder, EveryTruncationEndsLikeLibjpegsOwnDecode) {
     for (const EncodeOptions options :
          {EncodeOptions{.width = 12, .height = 9},

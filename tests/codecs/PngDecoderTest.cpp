@@ -4,6 +4,8 @@
 // promises (computed here from the samples written); gamma, palettes, cut and corrupt files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cmath>
@@ -224,13 +226,14 @@ size_t EndOfImageData(const std::vector<uint8_t>& file) {
 }
 
 std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> chunk;
+    // Laid out at its final size: length, type, body, then the CRC of type and body.
     const uint32_t length = uint32_t(body.size());
-    for (int i = 3; i >= 0; --i) chunk.push_back(uint8_t(length >> (8 * i)));
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    const uLong crc = crc32(crc32(0, nullptr, 0), &chunk[4], uInt(chunk.size() - 4));
-    for (int i = 3; i >= 0; --i) chunk.push_back(uint8_t(crc >> (8 * i)));
+    std::vector<uint8_t> chunk(12 + body.size());
+    for (int i = 0; i < 4; ++i) chunk[i] = uint8_t(length >> (8 * (3 - i)));
+    std::copy(type, type + 4, chunk.begin() + 4);
+    std::copy(body.begin(), body.end(), chunk.begin() + 8);
+    const uLong crc = crc32(crc32(0, nullptr, 0), &chunk[4], uInt(4 + body.size()));
+    for (int i = 0; i < 4; ++i) chunk[8 + body.size() + i] = uint8_t(crc >> (8 * (3 - i)));
     return chunk;
 }
 

@@ -80,13 +80,27 @@ TEST(Matrix, PerspectiveAspectDividesOnlyTheHorizontalScale) {
 }
 
 TEST(Matrix, ProductGroupsFirstWithThirdAndSecondWithFourth) {
-    // Row (1, 1, 1, 1) against the column (1e8, 1, -1e8, 1): the stated grouping gives
-    // (1e8 + -1e8) + (1 + 1) = 2, left-to-right summation would give 1.
+    // The row (1, 1, 1, 1) against columns whose large terms cancel only in the stated grouping,
+    // (first + third) + (second + fourth); every other order loses the small terms to rounding.
+    const struct {
+        const char* why;
+        float b1, b2, b3, b4;
+    } cases[] = {
+        {"left to right gives 1, neighbouring pairs give 0", 1e8f, 1, -1e8f, 1},
+        {"first and third, then the second, then the fourth, gives 0", 1, 1e8f, 1, -1e8f},
+    };
     const D3DMATRIX a = FromRows({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    const D3DMATRIX b = FromRows({1e8f, 0, 0, 0, 1, 0, 0, 0, -1e8f, 0, 0, 0, 1, 0, 0, 0});
-    D3DMATRIX out;
-    EXPECT_EQ(&out, MultiplyMatrices(&out, &a, &b));
-    EXPECT_EQ(2.0f, out._11);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const D3DMATRIX b = FromRows({c.b1, 0, 0, 0, c.b2, 0, 0, 0, c.b3, 0, 0, 0, c.b4, 0, 0, 0});
+        D3DMATRIX out;
+        EXPECT_EQ(&out, MultiplyMatrices(&out, &a, &b));
+        EXPECT_EQ(2.0f, out._11);
+        // The same grouping whatever storage the output shares.
+        D3DMATRIX outIsB = b;
+        MultiplyMatrices(&outIsB, &a, &outIsB);
+        EXPECT_EQ(2.0f, outIsB._11);
+    }
 }
 
 TEST(Matrix, ProductRowVectorsApplyTheLeftOperandFirst) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -529,6 +530,94 @@ TEST(DxtEncoders, InterpolatedAlphaModes) {
         EncodeInterpolatedAlphaBlock(in.data(), block);
         EXPECT_EQ(Hex(block, 8), Hex(c.out.data(), 8));
         EXPECT_EQ(Hex(block + 8, 8), Hex(ColorHalf(0xFFFF, 0xFFFF, 0).data(), 8));
+    }
+}
+
+// A block of one of the kinds the colour fit treats apart: random colours, noise around one
+// colour, points on a line, two colours a step apart, one colour, colours pressed against the
+// box faces, some or all pixels transparent, one opaque colour among transparent pixels (its
+// covariance is zero, so the trace vanishes).
+Pixels RandomBlock(std::mt19937& random) {
+    Pixels p;
+    const uint32_t base = random() | 0xFF000000u;
+    const uint32_t kind = random() % 10;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t c = random() | 0xFF000000u;
+        switch (kind) {
+            case 1: {  // noise around one colour
+                c = base;
+                for (int k = 0; k < 3; ++k) {
+                    const int v = int((base >> (8 * k)) & 255) + int(random() % 9) - 4;
+                    const uint32_t byte = uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+                    c = (c & ~(255u << (8 * k))) | byte << (8 * k);
+                }
+                break;
+            }
+            case 2: {  // a line from black to a colour
+                const uint32_t t = random() % 256;
+                c = 0xFF000000u;
+                for (int k = 0; k < 3; ++k) c |= (((base >> (8 * k)) & 255) * t / 255) << (8 * k);
+                break;
+            }
+            case 3:  // two colours one step apart
+                c = (random() & 1) ? base : ((base & 0xFFFFFF00u) | ((base + 1) & 0xFF));
+                break;
+            case 4:  // one colour
+                c = base;
+                break;
+            case 5:  // bytes at or near 0 and 255
+                c = 0xFF000000u;
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t r = random() % 4;
+                    c |= (r == 0 ? 0u : (r == 1 ? 255u : (r == 2 ? 1u : 254u))) << (8 * k);
+                }
+                break;
+            case 6:  // some pixels transparent
+                if (random() % 3 == 0) c &= 0x7FFFFFFFu;
+                break;
+            case 7:  // every pixel transparent
+                c &= 0x7FFFFFFFu;
+                break;
+            case 8:  // transparent beside a solid colour whose value is a small key
+                c = (random() % 2) ? (random() % 4) | 0xFF000000u : 0x00000000u;
+                break;
+            case 9:  // one opaque colour beside transparent pixels: no spread at all
+                c = (random() % 2) ? base : (random() & 0x7FFFFFFFu);
+                break;
+            default:
+                break;
+        }
+        p[i] = c;
+    }
+    return p;
+}
+
+// The batched DXT1 encoders, AVX2 lanes and the chosen form, byte for byte against the
+// single-block encoder over many random blocks, in runs that fill and do not fill the lanes.
+TEST(DxtEncoders, BatchedDxt1MatchesOneBlockAtATime) {
+    std::mt19937 random(2024);
+    for (uint32_t count : {1u, 7u, 8u, 9u, 16u, 203u, 4000u}) {
+        std::vector<Pixels> pixels(count);
+        for (Pixels& p : pixels) p = RandomBlock(random);
+        std::vector<uint8_t> expected(size_t(count) * 8);
+        for (uint32_t b = 0; b < count; ++b) {
+            Pixels copy = pixels[b];
+            EncodeDxt1Block(copy.data(), &expected[8 * b]);
+        }
+        for (bool avx2 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " blocks, " << (avx2 ? "AVX2" : "chosen"));
+            std::vector<Pixels> work = pixels;
+            std::vector<uint8_t> got(expected.size(), 0xA5);
+            auto* sets = reinterpret_cast<uint32_t(*)[16]>(work.data());
+            if (avx2) {
+                if (!EncodeDxt1BlocksAvx2(sets, count, got.data())) continue;
+            } else {
+                EncodeDxt1Blocks(sets, count, got.data());
+            }
+            for (uint32_t b = 0; b < count; ++b) {
+                ASSERT_EQ(Hex(&expected[8 * b], 8), Hex(&got[8 * b], 8)) << "block " << b;
+            }
+        }
     }
 }
 

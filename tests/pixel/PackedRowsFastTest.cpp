@@ -1,8 +1,9 @@
 // tests/pixel/PackedRowsFastTest.cpp
-// The SSE2 packed row loops against the plain loops, bit for bit, for every RGB and alpha
-// layout: every unit of the 1- and 2-byte formats and random units of the others when decoding;
-// random, boundary and out-of-range floats (NaN, infinities, negatives, values that truncate
-// into the next field) under both threshold tables when encoding, at widths around each group.
+// The vector packed row loops (SSE2, AVX2 where the processor has it, and the one chosen) against
+// the plain loops, bit for bit, for every RGB, alpha and luminance layout: every unit of the 1- and
+// 2-byte formats and random units of the others when decoding; random, boundary and out-of-range
+// floats (NaN, infinities, negatives, values that truncate into the next field) under both
+// threshold tables when encoding, at widths around each group.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,17 +17,38 @@
 
 namespace {
 
-constexpr uint32_t WIDTHS[] = {0, 1, 3, 4, 5, 7, 8, 17, 64, 1001};
+constexpr uint32_t WIDTHS[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 16, 17, 23, 64, 1001};
+
+// The luminance layouts, as the luminance codecs hold them.
+constexpr PackedLayout LAYOUT_L8 = {1, {0, 8}, {0, 8}, {0, 8}, {0, 0}};
+constexpr PackedLayout LAYOUT_A8L8 = {2, {0, 8}, {0, 8}, {0, 8}, {8, 8}};
+constexpr PackedLayout LAYOUT_A4L4 = {1, {0, 4}, {0, 4}, {0, 4}, {4, 4}};
+
+using DecodeForm = uint32_t (*)(const PackedLayout&, const uint8_t*, uint32_t, ColorF*);
+using EncodeForm = uint32_t (*)(const PackedLayout&, uint8_t*, uint32_t, const float*,
+                                const ColorF*);
+struct VectorForm {
+    const char* name;
+    DecodeForm decode;
+    EncodeForm encode;
+};
+// The AVX2 forms do nothing on a processor without AVX2, which leaves the plain loop to match.
+constexpr VectorForm FORMS[] = {
+    {"SSE2", DecodePackedPixelsSse2, EncodePackedPixelsSse2},
+    {"AVX2", DecodePackedPixelsAvx2, EncodePackedPixelsAvx2},
+    {"chosen", DecodePackedPixelsFast, EncodePackedPixelsFast},
+};
 
 // Decodes units with the chosen split (vector groups, then the plain loop) and with the plain
 // loop alone.
 template <const PackedLayout& L>
-void ExpectDecodeMatches(const std::vector<uint8_t>& units, uint32_t count) {
+void ExpectDecodeMatches(const VectorForm& form, const std::vector<uint8_t>& units,
+                         uint32_t count) {
     std::vector<ColorF> plain(count + 1), chosen(count + 1);
     const ColorF marker = {-7.0f, -7.0f, -7.0f, -7.0f};
     plain[count] = chosen[count] = marker;
     DecodePackedPixels<L>(units.data(), count, plain.data());
-    const uint32_t done = DecodePackedPixelsFast(L, units.data(), count, chosen.data());
+    const uint32_t done = form.decode(L, units.data(), count, chosen.data());
     ASSERT_EQ(done % 4, 0u);
     ASSERT_LE(done, count);
     DecodePackedPixels<L>(units.data() + size_t(done) * L.bytes, count - done,
@@ -41,12 +63,13 @@ void ExpectDecodeMatches(const std::vector<uint8_t>& units, uint32_t count) {
 }
 
 template <const PackedLayout& L>
-void ExpectEncodeMatches(const std::vector<ColorF>& colors, const float* t) {
+void ExpectEncodeMatches(const VectorForm& form, const std::vector<ColorF>& colors,
+                         const float* t) {
     const uint32_t count = uint32_t(colors.size());
     std::vector<uint8_t> plain(size_t(count) * L.bytes + 8, 0xA5);
     std::vector<uint8_t> chosen(plain);
     EncodePackedPixels<L>(plain.data(), count, t, colors.data());
-    const uint32_t done = EncodePackedPixelsFast(L, chosen.data(), count, t, colors.data());
+    const uint32_t done = form.encode(L, chosen.data(), count, t, colors.data());
     ASSERT_EQ(done % 4, 0u);
     ASSERT_LE(done, count);
     EncodePackedPixels<L>(chosen.data() + size_t(done) * L.bytes, count - done, t,
@@ -94,20 +117,21 @@ float AnyChannel(std::mt19937& random) {
 }
 
 template <const PackedLayout& L>
-void CheckLayout() {
+void CheckLayoutForm(const VectorForm& form) {
+    SCOPED_TRACE(form.name);
     std::mt19937 random(77);
     // Decoding: every unit when there are few, else random ones.
     if (L.bytes <= 2) {
         const uint32_t all = 1u << (8 * L.bytes);
         std::vector<uint8_t> units(size_t(all) * L.bytes);
         for (uint32_t u = 0; u < all; ++u) StoreUnit<L.bytes>(&units[u * L.bytes], u);
-        ExpectDecodeMatches<L>(units, all);
+        ExpectDecodeMatches<L>(form, units, all);
     }
     for (uint32_t width : WIDTHS) {
         SCOPED_TRACE(testing::Message() << "width " << width);
         std::vector<uint8_t> units(size_t(width + 1) * L.bytes);
         for (uint8_t& byte : units) byte = uint8_t(random());
-        ExpectDecodeMatches<L>(units, width);
+        ExpectDecodeMatches<L>(form, units, width);
 
         for (const float* table : {RoundingThresholds, DitherThresholds}) {
             for (uint32_t row = 0; row < 4; ++row) {
@@ -117,11 +141,16 @@ void CheckLayout() {
                         c = {AnyChannel(random), AnyChannel(random), AnyChannel(random),
                              AnyChannel(random)};
                     }
-                    ExpectEncodeMatches<L>(colors, table + row * 8 + slice);
+                    ExpectEncodeMatches<L>(form, colors, table + row * 8 + slice);
                 }
             }
         }
     }
+}
+
+template <const PackedLayout& L>
+void CheckLayout() {
+    for (const VectorForm& form : FORMS) CheckLayoutForm<L>(form);
 }
 
 TEST(PackedRowsFast, EveryLayoutMatchesThePlainLoops) {
@@ -168,6 +197,39 @@ TEST(PackedRowsFast, EveryLayoutMatchesThePlainLoops) {
     {
         SCOPED_TRACE("X4R4G4B4");
         CheckLayout<LAYOUT_X4R4G4B4>();
+    }
+    {
+        SCOPED_TRACE("L8");
+        CheckLayout<LAYOUT_L8>();
+    }
+    {
+        SCOPED_TRACE("A8L8");
+        CheckLayout<LAYOUT_A8L8>();
+    }
+    {
+        SCOPED_TRACE("A4L4");
+        CheckLayout<LAYOUT_A4L4>();
+    }
+}
+
+// A 24-bit row whose last unit ends the buffer: the vector loads and stores stay inside it.
+TEST(PackedRowsFast, ThreeByteRowsStayInsideTheirBuffer) {
+    for (uint32_t width : {8u, 12u, 16u, 24u}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<uint8_t> units(size_t(width) * 3);
+        for (size_t i = 0; i < units.size(); ++i) units[i] = uint8_t(i * 37 + 11);
+        std::vector<ColorF> colors(width);
+        for (const VectorForm& form : FORMS) {
+            const uint32_t done = form.decode(LAYOUT_R8G8B8, units.data(), width, colors.data());
+            DecodePackedPixels<LAYOUT_R8G8B8>(units.data() + size_t(done) * 3, width - done,
+                                              colors.data() + done);
+            std::vector<uint8_t> encoded(units.size());
+            const uint32_t stored = form.encode(LAYOUT_R8G8B8, encoded.data(), width,
+                                                RoundingThresholds, colors.data());
+            EncodePackedPixels<LAYOUT_R8G8B8>(encoded.data() + size_t(stored) * 3, width - stored,
+                                              RoundingThresholds, colors.data() + stored);
+            EXPECT_EQ(units, encoded) << form.name;
+        }
     }
 }
 

@@ -65,6 +65,24 @@ TEST(CodePage, RefusesWhatItCannotDo) {
     EXPECT_EQ(0, std::memcmp(out, "ab", 2));
 }
 
+TEST(LastError, FoldsIntoAResultOnlyWhenPositive) {
+    const struct {
+        DWORD error;
+        uint32_t result;
+    } cases[] = {
+        {0, 0},                      // no error reads as success
+        {2, 0x80070002u},            // ERROR_FILE_NOT_FOUND
+        {1006, 0x800703EEu},         // ERROR_FILE_INVALID, what an empty file gives
+        {0x12345u, 0x80072345u},     // only the low 16 bits are kept
+        {0x7FFFFFFFu, 0x8007FFFFu},  // the largest positive value
+        {0x80004005u, 0x80004005u},  // already a failed result: unchanged
+        {0xFFFFFFFFu, 0xFFFFFFFFu},  // negative as a signed value: unchanged
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HRESULT(c.result), HRESULT_FROM_WIN32(c.error)) << std::hex << c.error;
+    }
+}
+
 TEST(TickCount, NeverRunsBackwards) {
     const DWORD first = GetTickCount();
     const DWORD second = GetTickCount();

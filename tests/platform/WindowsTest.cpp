@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <link.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/Display.h"
@@ -247,6 +249,44 @@ TEST(WindowsWithoutDisplay, WindowsCannotBeMadeAndTheQuestionReadsAsNo) {
                                           nullptr, nullptr, nullptr);
             DesktopMode mode;
             std::exit(answer != IDYES && registered && !window && !GetDesktopMode(&mode) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Whether any GL, EGL or DRI driver library is loaded into the process.
+bool AnyGlLibraryLoaded() {
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* context) {
+            const char* name = info->dlpi_name ? info->dlpi_name : "";
+            if (std::strstr(name, "libGL") || std::strstr(name, "libEGL") ||
+                std::strstr(name, "/dri/")) {
+                *static_cast<bool*>(context) = true;
+            }
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+}  // namespace
+
+TEST(WindowSurfaces, NeedNoGlDriverWhateverTheEnvironmentAsks) {
+    // GL drivers that SDL loads for an accelerated window surface leak at exit, which the leak
+    // checker of the sanitizer build reports: frames are scaled in software, always.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process that has not started SDL
+    EXPECT_EXIT(
+        {
+            setenv("SDL_FRAMEBUFFER_ACCELERATION", "1", 1);
+            const WNDCLASSEXA c = ClassNamed("Surfaces");
+            RegisterClassExA(&c);
+            HWND window = CreateWindowExA(0, "Surfaces", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64,
+                                          nullptr, nullptr, nullptr, nullptr);
+            const uint32_t pixel = 0x00FF0000;
+            const bool presented = window && PresentToWindow(window, &pixel, 1, 1, 4);
+            std::exit(presented && !AnyGlLibraryLoaded() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
