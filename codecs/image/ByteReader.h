@@ -7,6 +7,7 @@
 #include <new>
 
 #include "codecs/image/DecodedImage.h"
+#include "platform/Memory.h"
 
 // Little-endian reads that never leave the block: offset <= size, so size - offset cannot wrap.
 class ByteReader {
@@ -69,12 +70,16 @@ inline bool IsWithinImageCap(uint32_t width, uint32_t height) {
 }
 
 // Pointer and flag change together, so the chain's clean-up frees exactly what exists. A buffer
-// beyond MAX_IMAGE_BYTES is refused before anything changes.
+// beyond MAX_IMAGE_BYTES is refused before anything changes. Every decoder writes its whole
+// buffer at once, so a large one is asked for large pages: a fresh buffer's page faults, not the
+// decoding, were most of the time of a large decode.
 inline HRESULT AllocatePixels(DecodedImage* image, uint32_t bytes) {
     if (bytes > MAX_IMAGE_BYTES) return E_FAIL;
     image->ownsPixels = 1;
     image->pixels = new (std::nothrow) uint8_t[bytes ? bytes : 1];
-    return image->pixels ? S_OK : E_OUTOFMEMORY;
+    if (!image->pixels) return E_OUTOFMEMORY;
+    AdviseLargePages(image->pixels, bytes);
+    return S_OK;
 }
 
 inline HRESULT AllocatePalette(DecodedImage* image) {

@@ -1,10 +1,13 @@
 // codecs/image/JpegDecoder.cpp
 // DecodeJpeg: JPEG data in memory through libjpeg, into 8-bit luminance or 32-bit RGB. The
-// decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager.
+// decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager;
+// libjpeg writes its rows straight into the output buffer.
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
 
 // The platform types come first: libjpeg defines TRUE and FALSE only where they are not yet
 // macros, and its own values are the same.
@@ -100,14 +103,20 @@ void InstallMemorySource(j_decompress_ptr decompressor, const uint8_t* data, uin
     decompressor->src = &source->manager;
 }
 
-// One decoded row of red, green, blue triples as 32-bit pixels (R << 16) + (G << 8) + B, stored
-// little-endian: blue, green, red, 0.
-void StoreRgbRow(const JSAMPLE* samples, uint32_t width, uint8_t* out) {
-    for (uint32_t x = 0; x < width; ++x) {
-        out[4 * x + 0] = samples[3 * x + 2];
-        out[4 * x + 1] = samples[3 * x + 1];
-        out[4 * x + 2] = samples[3 * x + 0];
-        out[4 * x + 3] = 0;
+// Rows handed to one jpeg_read_scanlines call; libjpeg delivers at most one row group per call,
+// so more only saves calls.
+constexpr uint32_t ROWS_PER_READ = 16;
+
+// libjpeg's blue, green, red, filler rows become 32-bit pixels (R << 16) + (G << 8) + B: stored
+// little-endian that is blue, green, red, 0, so only the filler byte changes. Whole pixels are
+// masked (rather than single bytes stored) so that the loop runs in vector registers.
+static_assert(std::endian::native == std::endian::little, "pixels are stored little-endian");
+void ClearTopBytes(uint8_t* row, uint32_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(row + 4 * x, &pixel, sizeof pixel);
     }
 }
 
@@ -122,36 +131,42 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     jpeg_read_header(decompressor, TRUE);  // an unusable stream fails later through error_exit
     // Refused before libjpeg sizes its buffers, which can grow with the whole image.
     if (!IsWithinImageCap(decompressor->image_width, decompressor->image_height)) return E_FAIL;
+    // Colour (libjpeg's default output for every three-component stream) is asked for as blue,
+    // green, red and a filler byte: the same samples, already in the order of the output pixels.
+    const bool colour = decompressor->out_color_space == JCS_RGB;
+    if (colour) decompressor->out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(decompressor);
 
     const uint32_t width = decompressor->output_width;
     const uint32_t height = decompressor->output_height;
     const int components = decompressor->output_components;
-    if (components != 1 && components != 3) return E_FAIL;  // CMYK and YCCK are not read
+    // Greyscale or colour; CMYK and YCCK (four components of their own) are not read.
+    if (colour ? components != 4 : components != 1) return E_FAIL;
     if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return E_FAIL;
     uint32_t pitch;
     uint32_t pixelBytes;
-    if (!CheckedMul(width, components == 1 ? 1 : 4, &pitch)) return E_FAIL;
+    if (!CheckedMul(width, colour ? 4 : 1, &pitch)) return E_FAIL;
     if (!CheckedMul(pitch, height, &pixelBytes)) return E_FAIL;  // refused, never short
 
-    image->format = components == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
+    image->format = colour ? D3DFMT_X8R8G8B8 : D3DFMT_L8;
     image->pitch = pitch;
     image->rect = RECT{0, 0, int32_t(width), int32_t(height)};
     const HRESULT hr = AllocatePixels(image, pixelBytes);
     if (FAILED(hr)) return hr;
 
-    JSAMPARRAY row = (*decompressor->mem->alloc_sarray)(
-        reinterpret_cast<j_common_ptr>(decompressor), JPOOL_IMAGE,
-        JDIMENSION(width) * JDIMENSION(components), 1);
-    if (!row) return E_OUTOFMEMORY;
+    // libjpeg writes straight into the output rows: greyscale rows are the L8 layout already,
+    // and colour comes as blue, green, red and a filler byte (set to 0 below).
+    JSAMPROW rows[ROWS_PER_READ];
     while (decompressor->output_scanline < height) {
-        uint8_t* out = image->pixels + size_t(decompressor->output_scanline) * pitch;
+        const uint32_t first = decompressor->output_scanline;
+        const uint32_t left = height - first;
+        const uint32_t wanted = left < ROWS_PER_READ ? left : ROWS_PER_READ;
+        for (uint32_t i = 0; i < wanted; ++i) rows[i] = image->pixels + size_t(first + i) * pitch;
         // The source never suspends, so a call that delivers no row is a broken stream.
-        if (jpeg_read_scanlines(decompressor, row, 1) != 1) return E_FAIL;
-        if (components == 1) {
-            for (uint32_t x = 0; x < width; ++x) out[x] = row[0][x];
-        } else {
-            StoreRgbRow(row[0], width, out);
+        const uint32_t read = jpeg_read_scanlines(decompressor, rows, wanted);
+        if (read == 0 || read > wanted) return E_FAIL;
+        if (colour) {
+            for (uint32_t i = 0; i < read; ++i) ClearTopBytes(rows[i], width);
         }
     }
     jpeg_finish_decompress(decompressor);

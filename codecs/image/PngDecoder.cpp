@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <png.h>
@@ -51,7 +52,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 void ReadFromBlock(png_structp png, png_bytep out, size_t length) {
     ReadPosition* position = static_cast<ReadPosition*>(png_get_io_ptr(png));
     if (length > position->left) png_error(png, "read error");
-    for (size_t i = 0; i < length; ++i) out[i] = position->next[i];
+    if (length > 0) std::memcpy(out, position->next, length);  // libpng's buffer, never the block
     position->next += length;
     position->left -= length;
 }

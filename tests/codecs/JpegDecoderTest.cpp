@@ -36,6 +36,8 @@ struct EncodeOptions {
     bool progressive = false;
     unsigned restartInterval = 0;
     int quality = 90;
+    int lumaH = 2, lumaV = 2;  // sampling factors of the first component (2 x 2: 4:2:0)
+    bool storedAsRgb = false;  // colour kept as red, green, blue instead of YCbCr
 };
 
 // A smooth pattern with some edges, so every block carries real coefficients.
@@ -67,6 +69,11 @@ std::vector<uint8_t> Encode(const EncodeOptions& o) {
         o.components == 1 ? JCS_GRAYSCALE : (o.components == 3 ? JCS_RGB : JCS_CMYK);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, o.quality, TRUE);
+    if (o.storedAsRgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
+    if (o.components == 3 && !o.storedAsRgb) {
+        cinfo.comp_info[0].h_samp_factor = o.lumaH;
+        cinfo.comp_info[0].v_samp_factor = o.lumaV;
+    }
     if (o.progressive) jpeg_simple_progression(&cinfo);
     cinfo.restart_interval = o.restartInterval;
     jpeg_start_compress(&cinfo, TRUE);
@@ -181,6 +188,16 @@ TEST(JpegDecoder, DecodesLikeLibjpegForEveryKindOfStream) {
         {"progressive grey", {.components = 1, .progressive = true}},
         {"restart marker every MCU", {.restartInterval = 1}},
         {"wide and flat", {.width = 300, .height = 2, .quality = 50}},
+        // libjpeg writes these straight into the output rows, several rows per call: every
+        // sampling, both colour spaces and heights that do not fill the last call of rows.
+        {"4:4:4", {.width = 45, .height = 35, .lumaH = 1, .lumaV = 1}},
+        {"4:2:2", {.width = 45, .height = 35, .lumaH = 2, .lumaV = 1}},
+        {"4:4:0", {.width = 45, .height = 35, .lumaH = 1, .lumaV = 2}},
+        {"stored as red, green, blue", {.width = 45, .height = 35, .storedAsRgb = true}},
+        {"odd width, many row groups", {.width = 333, .height = 97}},
+        {"one column", {.width = 1, .height = 50}},
+        {"progressive, odd size", {.width = 101, .height = 67, .progressive = true}},
+        {"grey, many rows", {.width = 33, .height = 70, .components = 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
