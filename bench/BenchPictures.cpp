@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+
+#include <unistd.h>
 
 #include "bench/BenchSupport.h"
 #include "gfx/Ref.h"
@@ -251,7 +254,8 @@ std::vector<uint8_t> EncodeDdsDxt1(const std::vector<uint32_t>& argb, uint32_t w
 }
 
 std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = "/tmp/tessary-bench-" + name;
+    // The process id keeps concurrent benchmark runs from writing over each other's files.
+    const std::string path = "/tmp/tessary-bench-" + std::to_string(getpid()) + "-" + name;
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);

@@ -80,13 +80,18 @@ uint64_t LockRegionOffset(const FormatLayout& layout, const LevelLayout& level,
 }
 
 void FillNewLevel(const LevelLayout& level, uint8_t* levelBits) {
-    std::memset(levelBits, PADDING_FILL, size_t(level.bytes));
+    // One pass in address order, each byte written once: rows get the contents fill, everything
+    // between and after them the guard pattern. Fresh memory is touched once, not twice.
+    uint64_t written = 0;
     for (uint32_t z = 0; z < level.depth; ++z) {
         for (uint32_t row = 0; row < level.rows; ++row) {
-            uint8_t* p = levelBits + uint64_t(z) * level.slicePitch + uint64_t(row) * level.pitch;
-            std::memset(p, CONTENTS_FILL, level.rowBytes);
+            const uint64_t start = uint64_t(z) * level.slicePitch + uint64_t(row) * level.pitch;
+            std::memset(levelBits + written, PADDING_FILL, size_t(start - written));
+            std::memset(levelBits + start, CONTENTS_FILL, level.rowBytes);
+            written = start + level.rowBytes;
         }
     }
+    std::memset(levelBits + written, PADDING_FILL, size_t(level.bytes - written));
 }
 
 namespace {

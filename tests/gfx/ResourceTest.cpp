@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gfx/Ref.h"
 #include "gfx/soft/SoftRuntime.h"
+#include "gfx/soft/Storage.h"
 #include "tests/support/SoftDevice.h"
 
 namespace {
@@ -454,4 +456,33 @@ TEST(ResourceMisuse, WritesIntoPaddingOrThroughReadOnlyLocksAndOverReleasesAreCo
     device.Reset();
     d3d.Reset();
     EXPECT_EQ(live, soft::LiveObjectCount());
+}
+
+// A new level is filled in one pass; it must hold exactly what filling it with the guard pattern
+// and then writing the contents fill over every row would leave.
+TEST(LevelFill, OnePassEqualsGuardThenRows) {
+    const uint32_t sizes[] = {1, 2, 3, 4, 5, 17};
+    for (uint32_t f = 0; f < soft::STORABLE_FORMAT_COUNT; ++f) {
+        for (uint32_t w : sizes) {
+            for (uint32_t h : sizes) {
+                for (uint32_t d : {1u, 3u}) {
+                    soft::LevelLayout layout;
+                    ASSERT_TRUE(
+                        soft::ComputeLevelLayout(soft::STORABLE_FORMATS[f], w, h, d, 0, &layout));
+                    std::vector<uint8_t> expected(size_t(layout.bytes), soft::PADDING_FILL);
+                    for (uint32_t z = 0; z < layout.depth; ++z) {
+                        for (uint32_t row = 0; row < layout.rows; ++row) {
+                            std::memset(&expected[size_t(z) * layout.slicePitch +
+                                                  size_t(row) * layout.pitch],
+                                        soft::CONTENTS_FILL, layout.rowBytes);
+                        }
+                    }
+                    std::vector<uint8_t> filled(size_t(layout.bytes), 0x11);
+                    soft::FillNewLevel(layout, filled.data());
+                    ASSERT_EQ(expected, filled)
+                        << "format " << f << " " << w << "x" << h << "x" << d;
+                }
+            }
+        }
+    }
 }
