@@ -1,5 +1,5 @@
 # Two commands do everything on a fresh Debian machine:
-#   make run    installs what is missing, builds and starts the demonstration
+#   make demo   installs what is missing, builds and starts the demonstration (also: make run)
 #   make test   installs what is missing, builds and runs every test (plain and sanitizer builds)
 # Further targets: make build, make bench, make fuzz FUZZ_SECONDS=600.
 
@@ -10,7 +10,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps bench fuzz clean
+.PHONY: demo run test build deps bench fuzz clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null \
@@ -27,8 +27,10 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demonstration opens Images\Ship.bmp relative to the working directory: run it from here.
-run: build
+demo: build
 	./$(BUILD)/tessary_demo
+
+run: demo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
