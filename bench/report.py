@@ -91,8 +91,8 @@ def figures(runs, name):
     return out
 
 
-def fmt(value, spec, missing="-"):
-    return missing if value is None else format(value, spec)
+def fmt(value, pattern, missing="-"):
+    return missing if value is None else format(value, pattern)
 
 
 def main(argv):

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "codecs/image/Decoders.h"
+#include "tests/codecs/DecodeSweep.h"
 #include "tests/codecs/ImageBuilders.h"
 #include "tests/support/FailingAllocator.h"
 
@@ -438,15 +439,7 @@ TEST(BmpDecoder, EveryAllocationFailureIsCleanAndTheLastRunSucceeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const uint64_t failures = testing_alloc::SweepAllocationFailures(
-            [&] {
-                DecodedImage image;
-                return DecodeImage(&image, c.file.data(), uint32_t(c.file.size()), nullptr);
-            },
-            [](HRESULT hr, uint64_t failedAt) {
-                EXPECT_EQ(failedAt ? IMGERR_INVALIDDATA : S_OK, hr) << "failed at " << failedAt;
-            });
-        EXPECT_GE(failures, 1u);
+        EXPECT_GE(SweepDecodeImage(c.file), 1u);
     }
 }
 

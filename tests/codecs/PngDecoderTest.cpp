@@ -78,7 +78,7 @@ void AppendBytes(png_structp png, png_bytep data, size_t length) {
 }
 void NoFlush(png_structp) {}
 
-// Writes the file the spec describes with libpng's writer, samples packed as PNG stores them.
+// Writes the file that PngSpec describes with libpng's writer, samples packed as PNG stores them.
 std::vector<uint8_t> WritePng(const PngSpec& s) {
     std::vector<uint8_t> file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
