@@ -18,6 +18,7 @@
 #include "gfx/soft/Target.h"
 #include "platform/TestHooks.h"
 #include "platform/Windows.h"
+#include "tests/gfx/OffscreenWindow.h"
 #include "tests/support/SoftDevice.h"
 
 namespace {
@@ -266,13 +267,6 @@ TEST(FastPaths, PixelLoopsMatchThePlainLoopForEveryTextureOperationAndTarget) {
 
 namespace {
 
-const bool OFFSCREEN = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0 &&
-                       setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1) == 0;
-
-LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 struct FrameVertex {
     float x, y, z;
     uint32_t color;
@@ -281,25 +275,11 @@ struct FrameVertex {
 
 // Whole frames on a device shown in a 128 x 96 offscreen window: random triangles in random
 // orientations, drawn once with the fast paths and once without.
-class FastFrames : public ::testing::Test {
+class FastFrames : public OffscreenWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(OFFSCREEN);
-        platform_test::ResetWindowSystem();
-        live = soft::LiveObjectCount();
-        WNDCLASSEXA c = {};
-        c.cbSize = sizeof c;
-        c.lpfnWndProc = PlainProc;
-        c.lpszClassName = "Fast Frames";
-        ASSERT_NE(0, RegisterClassExA(&c));
-        window = CreateWindowExA(0, "Fast Frames", "Frames", WS_POPUP | WS_VISIBLE, 0, 0, 128, 96,
-                                 nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(nullptr, window);
-    }
     void TearDown() override {
         soft::EnableFastPaths(true);
-        platform_test::ResetWindowSystem();
-        EXPECT_EQ(live, soft::LiveObjectCount());
+        OffscreenWindowTest::TearDown();
     }
 
     // The back buffer's bytes and the window's pixels after one frame.
@@ -334,9 +314,6 @@ protected:
         EXPECT_TRUE(platform_test::ReadClientPixels(window, shown.client.data(), 128, 96));
         return shown;
     }
-
-    HWND window = nullptr;
-    uint64_t live = 0;
 };
 
 D3DMATRIX RandomWorld(Random& random) {

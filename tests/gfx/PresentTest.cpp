@@ -11,41 +11,12 @@
 #include "platform/Display.h"
 #include "platform/TestHooks.h"
 #include "platform/Windows.h"
+#include "tests/gfx/OffscreenWindow.h"
 #include "tests/support/SoftDevice.h"
 
 namespace {
 
-// Every test of this binary that opens a window does so on the offscreen driver, with window
-// surfaces in plain memory: an accelerated surface loads GL drivers that leak at exit.
-const bool OFFSCREEN = setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0 &&
-                       setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1) == 0;
-
-LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-class Presenting : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(OFFSCREEN);
-        platform_test::ResetWindowSystem();
-        live = soft::LiveObjectCount();
-        WNDCLASSEXA c = {};
-        c.cbSize = sizeof c;
-        c.lpfnWndProc = PlainProc;
-        c.lpszClassName = "Present Test";
-        ASSERT_NE(0, RegisterClassExA(&c));
-        window = CreateWindowExA(0, "Present Test", "Present", WS_POPUP | WS_VISIBLE, 0, 0, 128, 96,
-                                 nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(nullptr, window);
-    }
-    void TearDown() override {
-        platform_test::ResetWindowSystem();
-        EXPECT_EQ(live, soft::LiveObjectCount());
-    }
-    HWND window = nullptr;
-    uint64_t live = 0;
-};
+using Presenting = OffscreenWindowTest;
 
 }  // namespace
 
