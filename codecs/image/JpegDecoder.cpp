@@ -1,8 +1,8 @@
 // codecs/image/JpegDecoder.cpp
 // DecodeJpeg: JPEG data in memory through libjpeg, into 8-bit luminance or 32-bit RGB. The
-// decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager;
-// libjpeg writes its rows straight into the output buffer.
-#include <bit>
+// decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager.
+// Greyscale rows go straight into the output buffer; colour rows pass through a small staging
+// block, from which they are copied out with their filler bytes cleared.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@
 // macros, and its own values are the same.
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
+#include "codecs/image/FillerCopy.h"
+#include "platform/Memory.h"
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -106,18 +108,35 @@ void InstallMemorySource(j_decompress_ptr decompressor, const uint8_t* data, uin
 // Rows handed to one jpeg_read_scanlines call; libjpeg delivers at most one row group per call,
 // so more only saves calls.
 constexpr uint32_t ROWS_PER_READ = 16;
+// Colour rows are decoded into a block this small, so that they are still in the cache when
+// they are copied out.
+constexpr size_t STAGING_BYTES = 256 * 1024;
+// libjpeg's vector colour converters stream rows that start on a vector boundary past the cache;
+// staged rows start this far off one, so their stores stay in the cache for the copy.
+constexpr size_t STAGING_OFFSET = 4;
+// Output at least this large is written past the cache: it is far larger than any cache, so
+// whatever reads it next reads it from memory either way.
+constexpr size_t STREAMING_BYTES = size_t(16) << 20;
 
-// libjpeg's blue, green, red, filler rows become 32-bit pixels (R << 16) + (G << 8) + B: stored
-// little-endian that is blue, green, red, 0, so only the filler byte changes. Whole pixels are
-// masked (rather than single bytes stored) so that the loop runs in vector registers.
-static_assert(std::endian::native == std::endian::little, "pixels are stored little-endian");
-void ClearTopBytes(uint8_t* row, uint32_t width) {
-    for (size_t x = 0; x < width; ++x) {
-        uint32_t pixel;
-        std::memcpy(&pixel, row + 4 * x, sizeof pixel);
-        pixel &= 0x00FFFFFFu;
-        std::memcpy(row + 4 * x, &pixel, sizeof pixel);
-    }
+// Colour output: libjpeg's rows in a staging block from its image pool, then copied out. The
+// rows come as blue, green, red and a filler byte; stored little-endian as (R << 16) + (G << 8)
+// + B, only the filler byte changes, to 0.
+struct ColourStaging {
+    uint8_t* block = nullptr;
+    uint32_t rows = 0;
+};
+
+// Fails through error_exit when libjpeg's pool is exhausted.
+ColourStaging AllocateStaging(j_decompress_ptr decompressor, uint32_t pitch) {
+    ColourStaging staging;
+    staging.rows = uint32_t(STAGING_BYTES / pitch);
+    if (staging.rows > ROWS_PER_READ) staging.rows = ROWS_PER_READ;
+    if (staging.rows == 0) staging.rows = 1;
+    void* storage =
+        (*decompressor->mem->alloc_large)(reinterpret_cast<j_common_ptr>(decompressor), JPOOL_IMAGE,
+                                          size_t(staging.rows) * pitch + 16);
+    staging.block = static_cast<uint8_t*>(storage) + STAGING_OFFSET;
+    return staging;
 }
 
 // Holds the recovery point. Its only state that outlives a long jump is in *call and *image,
@@ -154,19 +173,27 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     const HRESULT hr = AllocatePixels(image, pixelBytes);
     if (FAILED(hr)) return hr;
 
-    // libjpeg writes straight into the output rows: greyscale rows are the L8 layout already,
-    // and colour comes as blue, green, red and a filler byte (set to 0 below).
+    // libjpeg writes every row, so the pages are mapped in one call rather than fault by fault.
+    MapPagesForWriting(image->pixels, pixelBytes);
+
+    // Greyscale rows are the L8 layout already and go straight into the output; colour rows are
+    // staged and copied out with their filler bytes cleared.
+    const ColourStaging staging = colour ? AllocateStaging(decompressor, pitch) : ColourStaging{};
+    const bool streaming = pixelBytes >= STREAMING_BYTES;
     JSAMPROW rows[ROWS_PER_READ];
     while (decompressor->output_scanline < height) {
         const uint32_t first = decompressor->output_scanline;
         const uint32_t left = height - first;
-        const uint32_t wanted = left < ROWS_PER_READ ? left : ROWS_PER_READ;
-        for (uint32_t i = 0; i < wanted; ++i) rows[i] = image->pixels + size_t(first + i) * pitch;
+        const uint32_t most = colour ? staging.rows : ROWS_PER_READ;
+        const uint32_t wanted = left < most ? left : most;
+        uint8_t* target = colour ? staging.block : image->pixels + size_t(first) * pitch;
+        for (uint32_t i = 0; i < wanted; ++i) rows[i] = target + size_t(i) * pitch;
         // The source never suspends, so a call that delivers no row is a broken stream.
         const uint32_t read = jpeg_read_scanlines(decompressor, rows, wanted);
         if (read == 0 || read > wanted) return E_FAIL;
         if (colour) {
-            for (uint32_t i = 0; i < read; ++i) ClearTopBytes(rows[i], width);
+            CopyClearingFiller(staging.block, image->pixels + size_t(first) * pitch,
+                               size_t(read) * width, streaming);
         }
     }
     jpeg_finish_decompress(decompressor);

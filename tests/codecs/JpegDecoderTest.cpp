@@ -198,6 +198,11 @@ TEST(JpegDecoder, DecodesLikeLibjpegForEveryKindOfStream) {
         {"one column", {.width = 1, .height = 50}},
         {"progressive, odd size", {.width = 101, .height = 67, .progressive = true}},
         {"grey, many rows", {.width = 33, .height = 70, .components = 1}},
+        // Colour rows are staged a few at a time (fewer for wider rows) and copied out; output
+        // of 16 MiB or more is copied past the cache.
+        {"rows staged three at a time", {.width = 20000, .height = 21}},
+        {"widest rows, staged two at a time", {.width = 32768, .height = 5, .quality = 50}},
+        {"large enough to stream", {.width = 2048, .height = 2048, .quality = 75}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -1,5 +1,5 @@
 // tests/platform/MemoryTest.cpp
-// The large-page hint: the span it names stays inside the buffer, and a hinted buffer keeps its
+// The page hints: the span a hint names stays inside the buffer, and a hinted buffer keeps its
 // contents and takes writes like any other.
 #include <gtest/gtest.h>
 
@@ -50,4 +50,17 @@ TEST(AdviseLargePages, LeavesContentsAndWritesAlone) {
     for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(uint8_t(i * 7 + 3), buffer[i]) << "byte " << i;
     std::memset(buffer.get(), 0x5A, bytes);
     for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(0x5A, buffer[i]) << "byte " << i;
+}
+
+TEST(MapPagesForWriting, LeavesContentsAndWritesAlone) {
+    const size_t bytes = 5 * SMALL_PAGE_BYTES + 123;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
+    for (size_t i = 0; i < bytes; ++i) buffer[i] = uint8_t(i * 5 + 1);
+    for (const size_t offset : {size_t(0), size_t(1), size_t(4095)}) {
+        MapPagesForWriting(buffer.get() + offset, bytes - offset);
+    }
+    MapPagesForWriting(buffer.get(), 0);
+    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(uint8_t(i * 5 + 1), buffer[i]) << "byte " << i;
+    std::memset(buffer.get(), 0x3C, bytes);
+    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(0x3C, buffer[i]) << "byte " << i;
 }

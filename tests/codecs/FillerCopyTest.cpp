@@ -1,0 +1,46 @@
+// tests/codecs/FillerCopyTest.cpp
+// The filler-clearing copy: its vector form, cached or streamed, writes what the plain loop
+// writes, for every length and every alignment of either end, and nothing past the count.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "codecs/image/FillerCopy.h"
+
+TEST(FillerCopy, PlainClearsOnlyTheTopByte) {
+    const uint8_t from[8] = {1, 2, 3, 4, 0xFF, 0xFE, 0xFD, 0xFC};
+    uint8_t to[8] = {};
+    CopyClearingFillerPlain(from, to, 2);
+    const uint8_t expected[8] = {1, 2, 3, 0, 0xFF, 0xFE, 0xFD, 0};
+    EXPECT_EQ(0, std::memcmp(expected, to, sizeof to));
+}
+
+TEST(FillerCopy, FastFormsMatchThePlainLoopBitForBit) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> source(4 * 300 + 64);
+    for (uint8_t& b : source) b = uint8_t(random());
+    for (const bool streaming : {false, true}) {
+        for (size_t fromOffset = 0; fromOffset < 16; ++fromOffset) {
+            for (size_t toOffset = 0; toOffset < 16; ++toOffset) {
+                for (const size_t count : {0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 64, 299}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "streaming " << streaming << ", from +" << fromOffset
+                                 << ", to +" << toOffset << ", count " << count);
+                    alignas(16) uint8_t plain[4 * 300 + 64];
+                    alignas(16) uint8_t fast[4 * 300 + 64];
+                    std::memset(plain, 0xA5, sizeof plain);
+                    std::memset(fast, 0xA5, sizeof fast);
+                    const uint8_t* from = source.data() + fromOffset;
+                    CopyClearingFillerPlain(from, plain + toOffset, count);
+                    CopyClearingFiller(from, fast + toOffset, count, streaming);
+                    ASSERT_EQ(0, std::memcmp(plain, fast, sizeof plain));
+                    const size_t done =
+                        CopyClearingFillerFast(from, fast + toOffset, count, streaming);
+                    EXPECT_LE(done, count);
+                }
+            }
+        }
+    }
+}
