@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <cstring>
+#include <memory>
 
 #include "bench/BaselineLoops.h"
 #include "bench/BenchSupport.h"
@@ -43,6 +44,19 @@ void BM_BaselineLibjpegBgrx(benchmark::State& state) {
     for (auto _ : state) {
         DecodeJpegBgrx(bytes, out.data());
         benchmark::ClobberMemory();
+    }
+    SetMegapixels(state, double(w) * h);
+}
+
+// The same decode into a buffer allocated for each image, as any decoder that hands out a new
+// image must: the system maps and zeroes the fresh pages as they are first written.
+void BM_BaselineLibjpegBgrxFreshBuffer(benchmark::State& state) {
+    const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
+    const auto& bytes = BenchEncoded(BenchFile::Jpeg, w, h);
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(w) * h * 4]);
+        DecodeJpegBgrx(bytes, out.get());
+        benchmark::DoNotOptimize(out.get());
     }
     SetMegapixels(state, double(w) * h);
 }
@@ -89,5 +103,6 @@ BENCHMARK_CAPTURE(BM_Decode, ppm_p6, BenchFile::Ppm)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_Decode, dds_dxt1, BenchFile::DdsDxt1)->Apply(PictureSizes);
 BENCHMARK(BM_BaselineMemcpy)->Apply(PictureSizes);
 BENCHMARK(BM_BaselineLibjpegBgrx)->Apply(PictureSizes);
+BENCHMARK(BM_BaselineLibjpegBgrxFreshBuffer)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLibpngBgrx, png_rgb, BenchFile::PngRgb)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLibpngBgrx, png_rgba, BenchFile::PngRgba)->Apply(PictureSizes);

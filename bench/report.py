@@ -26,6 +26,12 @@ BASELINES = [
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
 ]
 
+# Further baselines shown below the table: the same work under other conditions.
+OTHER_BASELINES = [
+    (r"BM_Decode/jpeg_q90/(.*)", r"BM_BaselineLibjpegBgrxFreshBuffer/\1",
+     "libjpeg into a buffer allocated per image"),
+]
+
 # The ratios the library aims at (our time / baseline time), where one is set.
 TARGETS = [
     (r"BM_Decode/(png_rgba?|jpeg_q90)/4096/4096", "<= 1.1"),
@@ -134,6 +140,20 @@ def main(argv):
                 row += f" {'-':>7}"
         row += f"  {target_of(name):>7}"
         print(row)
+    others = []
+    for name in names:
+        for pattern, replacement, why in OTHER_BASELINES:
+            if not re.fullmatch(pattern, name):
+                continue
+            base = re.sub(pattern, replacement, name)
+            ours, theirs = first.get(name), first.get(base)
+            if ours and theirs and "error" not in ours and "error" not in theirs:
+                others.append(f"{name:52} {to_ms(ours) / to_ms(theirs):6.2f}  vs {why}")
+    if others:
+        print()
+        print("ratios to further baselines (first run):")
+        for line in others:
+            print(line)
     print()
     print("ratio: our time / the baseline's time in the same run (lower is better);")
     print("PSNR ours/baseline in dB for DXT; speedup: first run's time / second run's.")

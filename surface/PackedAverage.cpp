@@ -1,14 +1,14 @@
 // surface/PackedAverage.cpp
-// The averager layouts, the plain row loop and its SSE2 forms: byte fields of 4-byte pixels (the
-// A8R8G8B8 and X8R8G8B8 mip step), byte fields of 1-byte pixels, and any fields of 2-byte
-// pixels. Every form adds the same four integers and rounds them the same way, so the results
-// are the plain loop's bit for bit.
+// The averager layouts, the plain row loop and its vector forms: SSE2 for byte fields of 4-byte
+// pixels (the A8R8G8B8 and X8R8G8B8 mip step), byte fields of 1-byte pixels and any fields of
+// 2-byte pixels, and AVX2 for the 4-byte pixels. Every form adds the same four integers and rounds
+// them the same way, so the results are the plain loop's bit for bit.
 #include "surface/PackedAverage.h"
 
 #include <cstddef>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -155,6 +155,46 @@ uint32_t AverageFields2(const AveragerLayout& layout, const uint8_t* upper, cons
     return groups * 4;
 }
 
+// Eight destination pixels of 4 bytes per step, as AverageBytes4 with each 128-bit half doing
+// its four; the halves' results are put back in pixel order before the store.
+__attribute__((target("avx2"))) uint32_t AverageBytes4Avx2(uint32_t mask, const uint8_t* upper,
+                                                           const uint8_t* lower, uint32_t count,
+                                                           uint8_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i keep = _mm256_set1_epi32(int32_t(mask));
+    const uint32_t groups = count / 8;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint8_t* up = upper + 64 * g;
+        const uint8_t* low = lower + 64 * g;
+        const __m256i u0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up));
+        const __m256i u1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + 32));
+        const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
+        const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + 32));
+        // Per half: columns 0, 1 and 2, 3 of that half's four source pixels of both rows.
+        const __m256i c0 =
+            _mm256_add_epi16(_mm256_unpacklo_epi8(u0, zero), _mm256_unpacklo_epi8(l0, zero));
+        const __m256i c1 =
+            _mm256_add_epi16(_mm256_unpackhi_epi8(u0, zero), _mm256_unpackhi_epi8(l0, zero));
+        const __m256i c2 =
+            _mm256_add_epi16(_mm256_unpacklo_epi8(u1, zero), _mm256_unpacklo_epi8(l1, zero));
+        const __m256i c3 =
+            _mm256_add_epi16(_mm256_unpackhi_epi8(u1, zero), _mm256_unpackhi_epi8(l1, zero));
+        // Destination pixels 0, 1 | 2, 3 and 4, 5 | 6, 7.
+        const __m256i s0 =
+            _mm256_add_epi16(_mm256_unpacklo_epi64(c0, c1), _mm256_unpackhi_epi64(c0, c1));
+        const __m256i s1 =
+            _mm256_add_epi16(_mm256_unpacklo_epi64(c2, c3), _mm256_unpackhi_epi64(c2, c3));
+        const __m256i m0 = _mm256_srli_epi16(_mm256_add_epi16(s0, two), 2);
+        const __m256i m1 = _mm256_srli_epi16(_mm256_add_epi16(s1, two), 2);
+        // The pack leaves pixels 0, 1, 4, 5, 2, 3, 6, 7 in 64-bit steps; means are <= 255.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(m0, m1), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * g),
+                            _mm256_and_si256(packed, keep));
+    }
+    return groups * 8;
+}
+
 #endif
 
 }  // namespace
@@ -179,7 +219,7 @@ void AverageRowPlain(const AveragerLayout& layout, const uint8_t* upper, const u
     }
 }
 
-uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+uint32_t AverageRowSse2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
 #if defined(__SSE2__)
     if (layout.bytesPerPixel == 4 && HasByteFields(layout)) {
@@ -193,6 +233,27 @@ uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, cons
     (void)layout, (void)upper, (void)lower, (void)count, (void)out;
 #endif
     return 0;
+}
+
+uint32_t AverageRowAvx2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                        uint32_t count, uint8_t* out) {
+#if defined(__SSE2__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2 && layout.bytesPerPixel == 4 && HasByteFields(layout)) {
+        return AverageBytes4Avx2(FieldMask(layout), upper, lower, count, out);
+    }
+#else
+    (void)layout, (void)upper, (void)lower, (void)count, (void)out;
+#endif
+    return 0;
+}
+
+uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                        uint32_t count, uint8_t* out) {
+    const uint32_t wide = AverageRowAvx2(layout, upper, lower, count, out);
+    const size_t wideBytes = size_t(wide) * layout.bytesPerPixel;
+    return wide + AverageRowSse2(layout, upper + 2 * wideBytes, lower + 2 * wideBytes, count - wide,
+                                 out + wideBytes);
 }
 
 void AverageRow(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,

@@ -1,10 +1,12 @@
 // tests/surface/PackedAverageFastTest.cpp
-// The SSE2 averager rows against the plain row loop, bit for bit, over random rows of every
-// averaged format and widths around each vector group; neither writes past its row.
+// The SSE2 and AVX2 averager rows and the chosen form against the plain row loop, bit for bit,
+// over random rows of every averaged format and widths around each vector group; none writes
+// past its row. The AVX2 form does nothing on a processor without AVX2.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "surface/PackedAverage.h"
@@ -17,7 +19,7 @@ constexpr D3DFORMAT AVERAGED[] = {
     D3DFMT_L8,       D3DFMT_A8L8,     D3DFMT_A4L4,
 };
 
-constexpr uint32_t WIDTHS[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 257};
+constexpr uint32_t WIDTHS[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 33, 257};
 constexpr uint8_t SENTINEL = 0xA5;
 
 std::string Hex(const uint8_t* bytes, size_t count) {
@@ -30,33 +32,57 @@ std::string Hex(const uint8_t* bytes, size_t count) {
     return text;
 }
 
+using RowForm = uint32_t (*)(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t,
+                             uint8_t*);
+
+// A vector form for as much of the row as it serves, the plain loop for the rest.
+template <RowForm Form>
+void FormThenPlain(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                   uint32_t count, uint8_t* out) {
+    const uint32_t done = Form(layout, upper, lower, count, out);
+    const size_t doneBytes = size_t(done) * layout.bytesPerPixel;
+    AverageRowPlain(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
+                    out + doneBytes);
+}
+
+using WholeRow = void (*)(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t,
+                          uint8_t*);
+const std::pair<const char*, WholeRow> FORMS[] = {
+    {"SSE2", FormThenPlain<AverageRowSse2>},
+    {"AVX2", FormThenPlain<AverageRowAvx2>},
+    {"chosen", AverageRow},
+};
+
 TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
     std::mt19937 random(2024);
     for (D3DFORMAT format : AVERAGED) {
         const AveragerLayout* layout = FindAverager(format);
         ASSERT_NE(layout, nullptr) << format;
         const uint32_t bpp = layout->bytesPerPixel;
-        for (uint32_t width : WIDTHS) {
-            SCOPED_TRACE(testing::Message() << "format " << format << " width " << width);
-            for (int round = 0; round < 20; ++round) {
-                // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
-                std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
-                for (size_t i = 0; i < upper.size(); ++i) {
-                    upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
-                    lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+        for (const auto& [name, form] : FORMS)
+            for (uint32_t width : WIDTHS) {
+                SCOPED_TRACE(testing::Message()
+                             << name << ", format " << format << " width " << width);
+                for (int round = 0; round < 20; ++round) {
+                    // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
+                    std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
+                    for (size_t i = 0; i < upper.size(); ++i) {
+                        upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                        lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                    }
+                    std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
+                    std::vector<uint8_t> chosen(width * bpp + 16, SENTINEL);
+                    AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
+                    form(*layout, upper.data(), lower.data(), width, chosen.data());
+                    ASSERT_EQ(0, std::memcmp(plain.data(), chosen.data(), chosen.size()))
+                        << "upper " << Hex(upper.data(), upper.size()) << "\nlower "
+                        << Hex(lower.data(), lower.size()) << "\nplain "
+                        << Hex(plain.data(), plain.size()) << "\nfast  "
+                        << Hex(chosen.data(), chosen.size());
+                    for (size_t i = width * bpp; i < chosen.size(); ++i)
+                        ASSERT_EQ(chosen[i], SENTINEL);
                 }
-                std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
-                std::vector<uint8_t> chosen(width * bpp + 16, SENTINEL);
-                AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
-                AverageRow(*layout, upper.data(), lower.data(), width, chosen.data());
-                ASSERT_EQ(0, std::memcmp(plain.data(), chosen.data(), chosen.size()))
-                    << "upper " << Hex(upper.data(), upper.size()) << "\nlower "
-                    << Hex(lower.data(), lower.size()) << "\nplain "
-                    << Hex(plain.data(), plain.size()) << "\nfast  "
-                    << Hex(chosen.data(), chosen.size());
-                for (size_t i = width * bpp; i < chosen.size(); ++i) ASSERT_EQ(chosen[i], SENTINEL);
             }
-        }
     }
 }
 
