@@ -104,6 +104,19 @@ void BM_BaselineMipLoop(benchmark::State& state) {
     SetMegapixels(state, double(size) * size);
 }
 
+// One pass that reads every byte of a top level once and keeps nothing: no mip chain, however
+// it is computed, can take less than this.
+void BM_FloorReadTopLevel(benchmark::State& state) {
+    const uint32_t size = 4096;
+    const std::vector<uint32_t>& top = BenchPicture(size, size);
+    for (auto _ : state) {
+        uint32_t folded = 0;
+        for (const uint32_t pixel : top) folded |= pixel;
+        benchmark::DoNotOptimize(folded);
+    }
+    SetMegapixels(state, double(size) * size);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TentUp)->Unit(benchmark::kMillisecond);
@@ -114,3 +127,4 @@ BENCHMARK_CAPTURE(BM_MipChain, box, FILTER_BOX)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MipChain, box_dither, FILTER_BOX | FILTER_DITHER)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineMipLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorReadTopLevel)->Unit(benchmark::kMillisecond);

@@ -26,10 +26,13 @@ BASELINES = [
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
 ]
 
-# Further baselines shown below the table: the same work under other conditions.
-OTHER_BASELINES = [
+# Further ratios shown below the table: our work against the same work under other conditions,
+# and floors against their baselines.
+OTHER_RATIOS = [
     (r"BM_Decode/jpeg_q90/(.*)", r"BM_BaselineLibjpegBgrxFreshBuffer/\1",
-     "libjpeg into a buffer allocated per image"),
+     "vs libjpeg into a buffer allocated per image"),
+    (r"BM_FloorReadTopLevel", r"BM_BaselineMipLoop",
+     "reading the top level alone vs the plain mip loop: the floor of any mip chain"),
 ]
 
 # The ratios the library aims at (our time / baseline time), where one is set.
@@ -106,9 +109,10 @@ def main(argv):
         sys.exit("usage: report.py run.json [after.json]")
     first = load(argv[1])
     second = load(argv[2]) if len(argv) == 3 else None
-    names = [n for n in first if not n.startswith("BM_Baseline")]
+    shown = lambda n: not n.startswith(("BM_Baseline", "BM_Floor"))
+    names = [n for n in first if shown(n)]
     if second:
-        names += [n for n in second if n not in first and not n.startswith("BM_Baseline")]
+        names += [n for n in second if n not in first and shown(n)]
 
     header = f"{'workload':52} {'ms':>9} {'MP/s':>8} {'peak MB':>8} {'PSNR':>6} {'ratio':>6}"
     if second:
@@ -141,14 +145,14 @@ def main(argv):
         row += f"  {target_of(name):>7}"
         print(row)
     others = []
-    for name in names:
-        for pattern, replacement, why in OTHER_BASELINES:
+    for name in first:
+        for pattern, replacement, why in OTHER_RATIOS:
             if not re.fullmatch(pattern, name):
                 continue
             base = re.sub(pattern, replacement, name)
             ours, theirs = first.get(name), first.get(base)
             if ours and theirs and "error" not in ours and "error" not in theirs:
-                others.append(f"{name:52} {to_ms(ours) / to_ms(theirs):6.2f}  vs {why}")
+                others.append(f"{name:52} {to_ms(ours) / to_ms(theirs):6.2f}  {why}")
     if others:
         print()
         print("ratios to further baselines (first run):")
