@@ -134,7 +134,7 @@ ColourStaging AllocateStaging(j_decompress_ptr decompressor, uint32_t pitch) {
     if (staging.rows == 0) staging.rows = 1;
     void* storage =
         (*decompressor->mem->alloc_large)(reinterpret_cast<j_common_ptr>(decompressor), JPOOL_IMAGE,
-                                          size_t(staging.rows) * pitch + 16);
+                                          size_t(staging.rows) * pitch + STAGING_OFFSET);
     staging.block = static_cast<uint8_t*>(storage) + STAGING_OFFSET;
     return staging;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gfx/soft/Objects.h"
+#include "platform/Memory.h"
 
 namespace soft {
 
@@ -60,6 +61,8 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     }
     memory.reset(new (std::nothrow) uint8_t[size_t(offset)]);
     if (!memory) return E_OUTOFMEMORY;
+    // Every byte is filled below, in address order: large pages spare a fault per small page.
+    AdviseLargePages(memory.get(), size_t(offset));
     for (uint32_t i = 0; i < count; ++i) {
         made[i].bits = memory.get() + made[i].layout.offset;
         FillNewLevel(made[i].layout, made[i].bits);

@@ -1,7 +1,7 @@
 // tests/surface/PackedAverageFastTest.cpp
 // The SSE2 and AVX2 averager rows and the chosen form against the plain row loop, bit for bit,
 // over random rows of every averaged format and widths around each vector group; none writes
-// past its row. The AVX2 form does nothing on a processor without AVX2.
+// past what it reports. The AVX2 form does nothing on a processor without AVX2.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,22 +35,17 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 using RowForm = uint32_t (*)(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t,
                              uint8_t*);
 
-// A vector form for as much of the row as it serves, the plain loop for the rest.
-template <RowForm Form>
-void FormThenPlain(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
-                   uint32_t count, uint8_t* out) {
-    const uint32_t done = Form(layout, upper, lower, count, out);
-    const size_t doneBytes = size_t(done) * layout.bytesPerPixel;
-    AverageRowPlain(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
-                    out + doneBytes);
+// The chosen form covers the whole row; the others return how much of it they wrote.
+uint32_t Chosen(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                uint32_t count, uint8_t* out) {
+    AverageRow(layout, upper, lower, count, out);
+    return count;
 }
 
-using WholeRow = void (*)(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t,
-                          uint8_t*);
-const std::pair<const char*, WholeRow> FORMS[] = {
-    {"SSE2", FormThenPlain<AverageRowSse2>},
-    {"AVX2", FormThenPlain<AverageRowAvx2>},
-    {"chosen", AverageRow},
+const std::pair<const char*, RowForm> FORMS[] = {
+    {"SSE2", AverageRowSse2},
+    {"AVX2", AverageRowAvx2},
+    {"chosen", Chosen},
 };
 
 TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
@@ -59,30 +54,32 @@ TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
         const AveragerLayout* layout = FindAverager(format);
         ASSERT_NE(layout, nullptr) << format;
         const uint32_t bpp = layout->bytesPerPixel;
-        for (const auto& [name, form] : FORMS)
-            for (uint32_t width : WIDTHS) {
-                SCOPED_TRACE(testing::Message()
-                             << name << ", format " << format << " width " << width);
-                for (int round = 0; round < 20; ++round) {
-                    // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
-                    std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
-                    for (size_t i = 0; i < upper.size(); ++i) {
-                        upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
-                        lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
-                    }
-                    std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
-                    std::vector<uint8_t> chosen(width * bpp + 16, SENTINEL);
-                    AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
-                    form(*layout, upper.data(), lower.data(), width, chosen.data());
-                    ASSERT_EQ(0, std::memcmp(plain.data(), chosen.data(), chosen.size()))
+        for (uint32_t width : WIDTHS) {
+            for (int round = 0; round < 20; ++round) {
+                // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
+                std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
+                for (size_t i = 0; i < upper.size(); ++i) {
+                    upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                    lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                }
+                std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
+                AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
+                for (const auto& [name, form] : FORMS) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name << ", format " << format << " width " << width);
+                    std::vector<uint8_t> got(width * bpp + 16, SENTINEL);
+                    const uint32_t done =
+                        form(*layout, upper.data(), lower.data(), width, got.data());
+                    ASSERT_LE(done, width);
+                    ASSERT_EQ(0, std::memcmp(plain.data(), got.data(), done * bpp))
                         << "upper " << Hex(upper.data(), upper.size()) << "\nlower "
                         << Hex(lower.data(), lower.size()) << "\nplain "
                         << Hex(plain.data(), plain.size()) << "\nfast  "
-                        << Hex(chosen.data(), chosen.size());
-                    for (size_t i = width * bpp; i < chosen.size(); ++i)
-                        ASSERT_EQ(chosen[i], SENTINEL);
+                        << Hex(got.data(), got.size());
+                    for (size_t i = done * bpp; i < got.size(); ++i) ASSERT_EQ(got[i], SENTINEL);
                 }
             }
+        }
     }
 }
 
