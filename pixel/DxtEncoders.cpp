@@ -250,9 +250,41 @@ bool RaiseCovariance(ColorFit& fit) {
     return true;
 }
 
+// The per-pixel loops of the fit's last stage, plain or in vector lanes with the same operations
+// in the same order on every pixel.
+struct FitKernels {
+    // Each point's position along the axis, in units of the axis's squared length.
+    void (*axisPositions)(const float (*points)[3], const float* axis, float len2, float* t);
+    // Each pixel's bin along p-q (d2 its squared length, not 0): quarters of the segment for
+    // four colours, thirds for three, clamped to the first and last bin.
+    void (*segmentBins)(const uint32_t* pixels, const float* p, const float* pq, float d2,
+                        bool fourColors, int32_t* bins);
+};
+
+void AxisPositions(const float (*points)[3], const float* axis, float len2, float* t) {
+    for (int i = 0; i < 16; ++i) t[i] = Dot(axis, points[i]) / len2;
+}
+
+void SegmentBins(const uint32_t* pixels, const float* p, const float* pq, float d2, bool fourColors,
+                 int32_t* bins) {
+    const float parts = fourColors ? 4.0f : 3.0f;
+    const float last = parts - 1.0f;
+    for (int i = 0; i < 16; ++i) {
+        Vec3 x, px;
+        ToWeighted(pixels[i], x);
+        for (int k = 0; k < 3; ++k) px[k] = x[k] - p[k];
+        const float t = Dot(pq, px) / d2;
+        const float bin = std::floor(parts * t);
+        bins[i] = bin < 0.0f ? 0 : (bin > last ? int32_t(last) : int32_t(bin));
+    }
+}
+
+constexpr FitKernels PLAIN_KERNELS = {AxisPositions, SegmentBins};
+
 // From the raised covariance to the block: the axis, the end points clipped to the box and
 // quantised, the mode, and the indices.
-void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit) {
+void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
+                    const FitKernels& kernels) {
     const uint32_t opaqueMask = fit.opaqueMask;
     const uint32_t count = fit.count;
     const float(&points)[16][3] = fit.points;
@@ -270,11 +302,13 @@ void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit)
         return;
     }
 
+    float positions[16];
+    kernels.axisPositions(points, axis, len2, positions);
     float tMin = T_MIN_START;
     float tMax = T_MAX_START;
     for (int i = 0; i < 16; ++i) {
         if (!(opaqueMask & (1u << i))) continue;
-        const float t = Dot(axis, points[i]) / len2;
+        const float t = positions[i];
         if (t < tMin) tMin = t;
         if (t > tMax) tMax = t;
     }
@@ -318,24 +352,14 @@ void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit)
     }
 
     // Equal bins along p-q: quarters of the segment for four colours, thirds for three.
+    const bool fourColors = count == 16;
+    int32_t bins[16] = {};
+    if (d2 != 0.0f) kernels.segmentBins(pixels, p, pq, d2, fourColors, bins);
     uint32_t indices = 0;
     for (int i = 0; i < 16; ++i) {
         uint32_t index = TRANSPARENT_INDEX;
         if (opaqueMask & (1u << i)) {
-            index = 0;
-            if (d2 != 0.0f) {
-                Vec3 x, px;
-                ToWeighted(pixels[i], x);
-                for (int k = 0; k < 3; ++k) px[k] = x[k] - p[k];
-                const float t = Dot(pq, px) / d2;
-                if (count == 16) {
-                    const float bin = std::floor(4.0f * t);
-                    index = FOUR_COLOR_INDEX[bin < 0.0f ? 0 : (bin > 3.0f ? 3 : int(bin))];
-                } else {
-                    const float bin = std::floor(3.0f * t);
-                    index = THREE_COLOR_INDEX[bin < 0.0f ? 0 : (bin > 2.0f ? 2 : int(bin))];
-                }
-            }
+            index = fourColors ? FOUR_COLOR_INDEX[bins[i]] : THREE_COLOR_INDEX[bins[i]];
         }
         indices |= index << (2 * i);
     }
@@ -352,7 +376,7 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
     }
-    FinishColorFit(pixels, block, fit);
+    FinishColorFit(pixels, block, fit, PLAIN_KERNELS);
 }
 
 void EncodeOpaqueColorBlock(uint32_t* pixels, uint8_t* block) {
@@ -471,6 +495,56 @@ __attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uin
     }
 }
 
+// AxisPositions for eight points per step.
+__attribute__((target("avx2"))) void AxisPositionsAvx2(const float (*points)[3], const float* axis,
+                                                       float len2, float* t) {
+    const __m256i stride = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    const __m256 length2 = _mm256_set1_ps(len2);
+    for (int h = 0; h < 2; ++h) {
+        const float* first = points[8 * h];
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256 b = _mm256_i32gather_ps(first + k, stride, 4);
+            products[k] = _mm256_mul_ps(_mm256_set1_ps(axis[k]), b);
+        }
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        _mm256_storeu_ps(t + 8 * h, _mm256_div_ps(dot, length2));
+    }
+}
+
+// SegmentBins for eight pixels per step.
+__attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, const float* p,
+                                                     const float* pq, float d2, bool fourColors,
+                                                     int32_t* bins) {
+    const __m256i byteMask = _mm256_set1_epi32(255);
+    const __m256 recip255 = _mm256_set1_ps(RECIP_255);
+    const __m256 length2 = _mm256_set1_ps(d2);
+    const float parts = fourColors ? 4.0f : 3.0f;
+    const __m256 scale = _mm256_set1_ps(parts);
+    const __m256 last = _mm256_set1_ps(parts - 1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int h = 0; h < 2; ++h) {
+        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(colors, 8 * k), byteMask);
+            const __m256 scaled =
+                _mm256_mul_ps(_mm256_cvtepi32_ps(byte), _mm256_set1_ps(WEIGHTS[k]));
+            const __m256 x = _mm256_mul_ps(scaled, recip255);
+            const __m256 px = _mm256_sub_ps(x, _mm256_set1_ps(p[k]));
+            products[k] = _mm256_mul_ps(_mm256_set1_ps(pq[k]), px);
+        }
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        const __m256 t = _mm256_div_ps(dot, length2);
+        const __m256 bin = _mm256_floor_ps(_mm256_mul_ps(scale, t));
+        // t is finite, so clamping with max and min picks what the comparisons pick.
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(bin, zero), last);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bins + 8 * h), _mm256_cvttps_epi32(clamped));
+    }
+}
+
+constexpr FitKernels AVX2_KERNELS = {AxisPositionsAvx2, SegmentBinsAvx2};
+
 bool HasAvx2() {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     return hasAvx2;
@@ -479,6 +553,7 @@ bool HasAvx2() {
 #else
 
 void RaiseCovariances(ColorFit* const*, uint32_t, bool*) {}
+constexpr FitKernels AVX2_KERNELS = PLAIN_KERNELS;
 bool HasAvx2() {
     return false;
 }
@@ -516,7 +591,7 @@ bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* block
         for (uint32_t j = 0; j < m; ++j) {
             const uint32_t b = start + which[j];
             if (raised[j]) {
-                FinishColorFit(pixels[b], blocks + 8 * b, fits[j]);
+                FinishColorFit(pixels[b], blocks + 8 * b, fits[j], AVX2_KERNELS);
             } else {
                 EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, blocks + 8 * b);
             }
