@@ -154,36 +154,90 @@ void EncodeSolidColorBlock(const uint32_t* pixels, uint32_t opaqueMask, uint8_t*
 
 namespace {
 
-// One block's colour fit between its stages: the opaque pixels, the centred weighted points and
-// their mean, and the covariance matrix raised towards its principal axis.
+// One block's colour fit between its stages: the opaque pixels, the centred weighted points
+// (channel by channel) and their mean, and the covariance matrix raised towards its principal
+// axis.
 struct ColorFit {
     uint32_t opaqueMask;
     uint32_t count;
-    float points[16][3];
+    float points[3][16];
     Vec3 mean;
     Mat3 c;
 };
 
-// The fit up to the centred points; false when the block is already written (no opaque pixel,
-// or one colour).
-bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
-                   uint32_t transparentHigh, ColorFit& fit) {
-    // Opaque pixels: those with some channel outside the transparent range.
+// The per-pixel loops of the fit, plain or in vector lanes with the same operations in the same
+// order on every pixel.
+struct FitKernels {
+    // One bit per pixel with some channel outside [low, high] (the transparent range).
+    uint32_t (*opaquePixels)(const uint32_t* pixels, uint32_t low, uint32_t high);
+    // Every pixel in the weighted space.
+    void (*weigh)(const uint32_t* pixels, float (*points)[16]);
+    // Every point less the mean.
+    void (*centre)(float (*points)[16], const float* mean);
+    // Each point's position along the axis, in units of the axis's squared length.
+    void (*axisPositions)(const float (*points)[16], const float* axis, float len2, float* t);
+    // Each pixel's bin along p-q (d2 its squared length, not 0): quarters of the segment for
+    // four colours, thirds for three, clamped to the first and last bin.
+    void (*segmentBins)(const uint32_t* pixels, const float* p, const float* pq, float d2,
+                        bool fourColors, int32_t* bins);
+};
+
+uint32_t OpaquePixels(const uint32_t* pixels, uint32_t low, uint32_t high) {
     uint32_t opaqueMask = 0;
-    uint32_t count = 0;
     for (int i = 0; i < 16; ++i) {
         bool transparent = true;
         for (int k = 0; k < 3; ++k) {
             const uint32_t c = ChannelByte(pixels[i], k);
-            if (c < ChannelByte(transparentLow, k) || c > ChannelByte(transparentHigh, k)) {
-                transparent = false;
-            }
+            if (c < ChannelByte(low, k) || c > ChannelByte(high, k)) transparent = false;
         }
-        if (!transparent) {
-            opaqueMask |= 1u << i;
-            ++count;
-        }
+        if (!transparent) opaqueMask |= 1u << i;
     }
+    return opaqueMask;
+}
+
+void Weigh(const uint32_t* pixels, float (*points)[16]) {
+    for (int i = 0; i < 16; ++i) {
+        Vec3 x;
+        ToWeighted(pixels[i], x);
+        for (int k = 0; k < 3; ++k) points[k][i] = x[k];
+    }
+}
+
+void Centre(float (*points)[16], const float* mean) {
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 16; ++i) points[k][i] = points[k][i] - mean[k];
+    }
+}
+
+void AxisPositions(const float (*points)[16], const float* axis, float len2, float* t) {
+    for (int i = 0; i < 16; ++i) {
+        const Vec3 point = {points[0][i], points[1][i], points[2][i]};
+        t[i] = Dot(axis, point) / len2;
+    }
+}
+
+void SegmentBins(const uint32_t* pixels, const float* p, const float* pq, float d2, bool fourColors,
+                 int32_t* bins) {
+    const float parts = fourColors ? 4.0f : 3.0f;
+    const float last = parts - 1.0f;
+    for (int i = 0; i < 16; ++i) {
+        Vec3 x, px;
+        ToWeighted(pixels[i], x);
+        for (int k = 0; k < 3; ++k) px[k] = x[k] - p[k];
+        const float t = Dot(pq, px) / d2;
+        const float bin = std::floor(parts * t);
+        bins[i] = bin < 0.0f ? 0 : (bin > last ? int32_t(last) : int32_t(bin));
+    }
+}
+
+constexpr FitKernels PLAIN_KERNELS = {OpaquePixels, Weigh, Centre, AxisPositions, SegmentBins};
+
+// The fit up to the centred points; false when the block is already written (no opaque pixel,
+// or one colour).
+bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                   uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels) {
+    const uint32_t opaqueMask = kernels.opaquePixels(pixels, transparentLow, transparentHigh);
+    const uint32_t count = uint32_t(std::popcount(opaqueMask));
     if (count == 0) {
         StoreColorHalf(block, 0x0000, 0xFFFF, 0xFFFFFFFFu);
         return false;
@@ -198,22 +252,21 @@ bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentL
         return false;
     }
 
-    // The weighted space, centred on the mean of the opaque pixels.
+    // The weighted space, centred on the mean of the opaque pixels, summed in pixel order.
     fit.opaqueMask = opaqueMask;
     fit.count = count;
-    float(&points)[16][3] = fit.points;
+    float(&points)[3][16] = fit.points;
     float* mean = fit.mean;
-    for (int i = 0; i < 16; ++i) ToWeighted(pixels[i], points[i]);
-    for (int k = 0; k < 3; ++k) mean[k] = 0.0f;
-    for (int i = 0; i < 16; ++i) {
-        if (!(opaqueMask & (1u << i))) continue;
-        for (int k = 0; k < 3; ++k) mean[k] = mean[k] + points[i][k];
+    kernels.weigh(pixels, points);
+    for (int k = 0; k < 3; ++k) {
+        mean[k] = 0.0f;
+        for (int i = 0; i < 16; ++i) {
+            if (opaqueMask & (1u << i)) mean[k] = mean[k] + points[k][i];
+        }
     }
     const float recipCount = 1.0f / float(count);
     for (int k = 0; k < 3; ++k) mean[k] = mean[k] * recipCount;
-    for (int i = 0; i < 16; ++i) {
-        for (int k = 0; k < 3; ++k) points[i][k] = points[i][k] - mean[k];
-    }
+    kernels.centre(points, mean);
     return true;
 }
 
@@ -222,7 +275,7 @@ bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentL
 // vanishes, which makes the block one colour.
 bool RaiseCovariance(ColorFit& fit) {
     const uint32_t opaqueMask = fit.opaqueMask;
-    const float(&points)[16][3] = fit.points;
+    const float(&points)[3][16] = fit.points;
     Mat3& c = fit.c;
     for (int a = 0; a < 3; ++a) {
         for (int b = 0; b < 3; ++b) c[a][b] = 0.0f;
@@ -231,7 +284,7 @@ bool RaiseCovariance(ColorFit& fit) {
         if (!(opaqueMask & (1u << i))) continue;
         for (int a = 0; a < 3; ++a) {
             for (int b = 0; b < 3; ++b) {
-                const float product = points[i][a] * points[i][b];
+                const float product = points[a][i] * points[b][i];
                 c[a][b] = c[a][b] + product;
             }
         }
@@ -250,44 +303,13 @@ bool RaiseCovariance(ColorFit& fit) {
     return true;
 }
 
-// The per-pixel loops of the fit's last stage, plain or in vector lanes with the same operations
-// in the same order on every pixel.
-struct FitKernels {
-    // Each point's position along the axis, in units of the axis's squared length.
-    void (*axisPositions)(const float (*points)[3], const float* axis, float len2, float* t);
-    // Each pixel's bin along p-q (d2 its squared length, not 0): quarters of the segment for
-    // four colours, thirds for three, clamped to the first and last bin.
-    void (*segmentBins)(const uint32_t* pixels, const float* p, const float* pq, float d2,
-                        bool fourColors, int32_t* bins);
-};
-
-void AxisPositions(const float (*points)[3], const float* axis, float len2, float* t) {
-    for (int i = 0; i < 16; ++i) t[i] = Dot(axis, points[i]) / len2;
-}
-
-void SegmentBins(const uint32_t* pixels, const float* p, const float* pq, float d2, bool fourColors,
-                 int32_t* bins) {
-    const float parts = fourColors ? 4.0f : 3.0f;
-    const float last = parts - 1.0f;
-    for (int i = 0; i < 16; ++i) {
-        Vec3 x, px;
-        ToWeighted(pixels[i], x);
-        for (int k = 0; k < 3; ++k) px[k] = x[k] - p[k];
-        const float t = Dot(pq, px) / d2;
-        const float bin = std::floor(parts * t);
-        bins[i] = bin < 0.0f ? 0 : (bin > last ? int32_t(last) : int32_t(bin));
-    }
-}
-
-constexpr FitKernels PLAIN_KERNELS = {AxisPositions, SegmentBins};
-
 // From the raised covariance to the block: the axis, the end points clipped to the box and
 // quantised, the mode, and the indices.
 void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
                     const FitKernels& kernels) {
     const uint32_t opaqueMask = fit.opaqueMask;
     const uint32_t count = fit.count;
-    const float(&points)[16][3] = fit.points;
+    const float(&points)[3][16] = fit.points;
     const float* mean = fit.mean;
     const Mat3& c = fit.c;
     int j = 0;
@@ -371,7 +393,7 @@ void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
 void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
                       uint32_t transparentHigh) {
     ColorFit fit;
-    if (!BeginColorFit(pixels, block, transparentLow, transparentHigh, fit)) return;
+    if (!BeginColorFit(pixels, block, transparentLow, transparentHigh, fit, PLAIN_KERNELS)) return;
     if (!RaiseCovariance(fit)) {
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
@@ -437,9 +459,9 @@ __attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uin
         __m256 p[3];
         for (int k = 0; k < 3; ++k) {
             p[k] =
-                _mm256_setr_ps(lane[0]->points[i][k], lane[1]->points[i][k], lane[2]->points[i][k],
-                               lane[3]->points[i][k], lane[4]->points[i][k], lane[5]->points[i][k],
-                               lane[6]->points[i][k], lane[7]->points[i][k]);
+                _mm256_setr_ps(lane[0]->points[k][i], lane[1]->points[k][i], lane[2]->points[k][i],
+                               lane[3]->points[k][i], lane[4]->points[k][i], lane[5]->points[k][i],
+                               lane[6]->points[k][i], lane[7]->points[k][i]);
         }
         // Lanes for which pixel i is not opaque keep their sums.
         __m256 opaque = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
@@ -495,17 +517,66 @@ __attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uin
     }
 }
 
+// The channel bytes of eight pixels as floats.
+__attribute__((target("avx2"))) inline __m256 ChannelFloats(__m256i colors, int k) {
+    const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(colors, 8 * k), _mm256_set1_epi32(255));
+    return _mm256_cvtepi32_ps(byte);
+}
+
+// OpaquePixels for eight pixels per step.
+__attribute__((target("avx2"))) uint32_t OpaquePixelsAvx2(const uint32_t* pixels, uint32_t low,
+                                                          uint32_t high) {
+    uint32_t opaqueMask = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
+        __m256i outside = _mm256_setzero_si256();
+        for (int k = 0; k < 3; ++k) {
+            const __m256i c =
+                _mm256_and_si256(_mm256_srli_epi32(colors, 8 * k), _mm256_set1_epi32(255));
+            const __m256i below =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(ChannelByte(low, k))), c);
+            const __m256i above =
+                _mm256_cmpgt_epi32(c, _mm256_set1_epi32(int32_t(ChannelByte(high, k))));
+            outside = _mm256_or_si256(outside, _mm256_or_si256(below, above));
+        }
+        opaqueMask |= uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) << (8 * h);
+    }
+    return opaqueMask;
+}
+
+// Weigh for eight pixels per step.
+__attribute__((target("avx2"))) void WeighAvx2(const uint32_t* pixels, float (*points)[16]) {
+    const __m256 recip255 = _mm256_set1_ps(RECIP_255);
+    for (int h = 0; h < 2; ++h) {
+        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
+        for (int k = 0; k < 3; ++k) {
+            const __m256 scaled =
+                _mm256_mul_ps(ChannelFloats(colors, k), _mm256_set1_ps(WEIGHTS[k]));
+            _mm256_storeu_ps(points[k] + 8 * h, _mm256_mul_ps(scaled, recip255));
+        }
+    }
+}
+
+// Centre for eight points per step.
+__attribute__((target("avx2"))) void CentreAvx2(float (*points)[16], const float* mean) {
+    for (int k = 0; k < 3; ++k) {
+        const __m256 m = _mm256_set1_ps(mean[k]);
+        for (int h = 0; h < 2; ++h) {
+            float* at = points[k] + 8 * h;
+            _mm256_storeu_ps(at, _mm256_sub_ps(_mm256_loadu_ps(at), m));
+        }
+    }
+}
+
 // AxisPositions for eight points per step.
-__attribute__((target("avx2"))) void AxisPositionsAvx2(const float (*points)[3], const float* axis,
+__attribute__((target("avx2"))) void AxisPositionsAvx2(const float (*points)[16], const float* axis,
                                                        float len2, float* t) {
-    const __m256i stride = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
     const __m256 length2 = _mm256_set1_ps(len2);
     for (int h = 0; h < 2; ++h) {
-        const float* first = points[8 * h];
         __m256 products[3];
         for (int k = 0; k < 3; ++k) {
-            const __m256 b = _mm256_i32gather_ps(first + k, stride, 4);
-            products[k] = _mm256_mul_ps(_mm256_set1_ps(axis[k]), b);
+            products[k] =
+                _mm256_mul_ps(_mm256_set1_ps(axis[k]), _mm256_loadu_ps(points[k] + 8 * h));
         }
         const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
         _mm256_storeu_ps(t + 8 * h, _mm256_div_ps(dot, length2));
@@ -516,7 +587,6 @@ __attribute__((target("avx2"))) void AxisPositionsAvx2(const float (*points)[3],
 __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, const float* p,
                                                      const float* pq, float d2, bool fourColors,
                                                      int32_t* bins) {
-    const __m256i byteMask = _mm256_set1_epi32(255);
     const __m256 recip255 = _mm256_set1_ps(RECIP_255);
     const __m256 length2 = _mm256_set1_ps(d2);
     const float parts = fourColors ? 4.0f : 3.0f;
@@ -527,9 +597,8 @@ __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, con
         const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
         __m256 products[3];
         for (int k = 0; k < 3; ++k) {
-            const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(colors, 8 * k), byteMask);
             const __m256 scaled =
-                _mm256_mul_ps(_mm256_cvtepi32_ps(byte), _mm256_set1_ps(WEIGHTS[k]));
+                _mm256_mul_ps(ChannelFloats(colors, k), _mm256_set1_ps(WEIGHTS[k]));
             const __m256 x = _mm256_mul_ps(scaled, recip255);
             const __m256 px = _mm256_sub_ps(x, _mm256_set1_ps(p[k]));
             products[k] = _mm256_mul_ps(_mm256_set1_ps(pq[k]), px);
@@ -543,7 +612,8 @@ __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, con
     }
 }
 
-constexpr FitKernels AVX2_KERNELS = {AxisPositionsAvx2, SegmentBinsAvx2};
+constexpr FitKernels AVX2_KERNELS = {OpaquePixelsAvx2, WeighAvx2, CentreAvx2, AxisPositionsAvx2,
+                                     SegmentBinsAvx2};
 
 bool HasAvx2() {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -580,7 +650,7 @@ bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* block
             uint32_t* p = pixels[start + b];
             uint32_t low, high;
             KeyTransparentPixels(p, &low, &high);
-            if (BeginColorFit(p, blocks + 8 * (start + b), low, high, fits[m])) {
+            if (BeginColorFit(p, blocks + 8 * (start + b), low, high, fits[m], AVX2_KERNELS)) {
                 pending[m] = &fits[m];
                 which[m++] = b;
             }
