@@ -147,8 +147,12 @@ HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
 void DxtCodec::WriteBackBlockRow() {
     if (!dirty || !buffersValid) return;
     const bool premultiplied = IsPremultiplied(format);
-    // DXT1 blocks are compressed eight at a time, consecutive in the block row.
+    // Blocks are compressed eight at a time, consecutive in the block row.
     constexpr uint32_t BATCH = 8;
+    void (*const encodeBlocks)(uint32_t(*)[16], uint32_t, uint8_t*) =
+        format == D3DFMT_DXT1                            ? EncodeDxt1Blocks
+        : format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? EncodeExplicitAlphaBlocks
+                                                         : EncodeInterpolatedAlphaBlocks;
     uint32_t packed[BATCH][16];
     uint32_t batched = 0;
     uint8_t* batchStart = nullptr;
@@ -181,20 +185,13 @@ void DxtCodec::WriteBackBlockRow() {
                 }
             }
         }
-        uint8_t* block = BlockAddress(cachedRowBegin, cachedSliceBegin, bx);
-        if (format == D3DFMT_DXT1) {
-            if (batched == 0) batchStart = block;
-            if (++batched == BATCH) {
-                EncodeDxt1Blocks(packed, batched, batchStart);
-                batched = 0;
-            }
-        } else if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
-            EncodeExplicitAlphaBlock(pixels, block);
-        } else {
-            EncodeInterpolatedAlphaBlock(pixels, block);
+        if (batched == 0) batchStart = BlockAddress(cachedRowBegin, cachedSliceBegin, bx);
+        if (++batched == BATCH) {
+            encodeBlocks(packed, batched, batchStart);
+            batched = 0;
         }
     }
-    if (batched != 0) EncodeDxt1Blocks(packed, batched, batchStart);
+    if (batched != 0) encodeBlocks(packed, batched, batchStart);
     dirty = 0;
 }
 

@@ -638,7 +638,13 @@ void EncodeDxt1Block(uint32_t* pixels, uint8_t* block) {
     EncodeColorBlock(pixels, block, low, high);
 }
 
-bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+namespace {
+
+// The colour halves of count blocks, blockBytes apart from colours: eight fits at a time with
+// their loops in AVX2 lanes. Keyed (DXT1) blocks take transparency from alpha; the others are
+// opaque. False, nothing written, on a processor without AVX2.
+bool EncodeColorHalvesAvx2(uint32_t (*pixels)[16], uint32_t count, bool keyed, uint8_t* colors,
+                           uint32_t blockBytes) {
     if (!HasAvx2()) return false;
     for (uint32_t start = 0; start < count; start += 8) {
         const uint32_t n = count - start < 8 ? count - start : 8;
@@ -648,9 +654,10 @@ bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* block
         uint32_t m = 0;
         for (uint32_t b = 0; b < n; ++b) {
             uint32_t* p = pixels[start + b];
-            uint32_t low, high;
-            KeyTransparentPixels(p, &low, &high);
-            if (BeginColorFit(p, blocks + 8 * (start + b), low, high, fits[m], AVX2_KERNELS)) {
+            uint32_t low = EMPTY_RANGE_LOW, high = EMPTY_RANGE_HIGH;
+            if (keyed) KeyTransparentPixels(p, &low, &high);
+            if (BeginColorFit(p, colors + blockBytes * (start + b), low, high, fits[m],
+                              AVX2_KERNELS)) {
                 pending[m] = &fits[m];
                 which[m++] = b;
             }
@@ -660,14 +667,48 @@ bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* block
         RaiseCovariances(pending, m, raised);
         for (uint32_t j = 0; j < m; ++j) {
             const uint32_t b = start + which[j];
+            uint8_t* block = colors + blockBytes * b;
             if (raised[j]) {
-                FinishColorFit(pixels[b], blocks + 8 * b, fits[j], AVX2_KERNELS);
+                FinishColorFit(pixels[b], block, fits[j], AVX2_KERNELS);
             } else {
-                EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, blocks + 8 * b);
+                EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, block);
             }
         }
     }
     return true;
+}
+
+// DXT2/DXT3 alpha: the top four bits of each pixel's alpha.
+void ExplicitAlphaHalf(const uint32_t* pixels, uint8_t* block) {
+    for (int r = 0; r < 4; ++r) {
+        uint32_t word = 0;
+        for (int c = 0; c < 4; ++c) word |= (pixels[4 * r + c] >> 28) << (4 * c);
+        StoreU16(block + 2 * r, word);
+    }
+}
+
+void InterpolatedAlphaHalf(const uint32_t* pixels, uint8_t* block);
+
+// Blocks of 16 bytes: each alpha half, then the colour halves together.
+bool EncodeAlphaBlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks,
+                           void (*alphaHalf)(const uint32_t*, uint8_t*)) {
+    if (!HasAvx2()) return false;
+    for (uint32_t b = 0; b < count; ++b) alphaHalf(pixels[b], blocks + 16 * b);
+    return EncodeColorHalvesAvx2(pixels, count, false, blocks + 8, 16);
+}
+
+}  // namespace
+
+bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    return EncodeColorHalvesAvx2(pixels, count, true, blocks, 8);
+}
+
+bool EncodeExplicitAlphaBlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    return EncodeAlphaBlocksAvx2(pixels, count, blocks, ExplicitAlphaHalf);
+}
+
+bool EncodeInterpolatedAlphaBlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    return EncodeAlphaBlocksAvx2(pixels, count, blocks, InterpolatedAlphaHalf);
 }
 
 void EncodeDxt1Blocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
@@ -675,16 +716,25 @@ void EncodeDxt1Blocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
     for (uint32_t b = 0; b < count; ++b) EncodeDxt1Block(pixels[b], blocks + 8 * b);
 }
 
+void EncodeExplicitAlphaBlocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    if (EncodeExplicitAlphaBlocksAvx2(pixels, count, blocks)) return;
+    for (uint32_t b = 0; b < count; ++b) EncodeExplicitAlphaBlock(pixels[b], blocks + 16 * b);
+}
+
+void EncodeInterpolatedAlphaBlocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks) {
+    if (EncodeInterpolatedAlphaBlocksAvx2(pixels, count, blocks)) return;
+    for (uint32_t b = 0; b < count; ++b) EncodeInterpolatedAlphaBlock(pixels[b], blocks + 16 * b);
+}
+
 void EncodeExplicitAlphaBlock(uint32_t* pixels, uint8_t* block) {
-    for (int r = 0; r < 4; ++r) {
-        uint32_t word = 0;
-        for (int c = 0; c < 4; ++c) word |= (pixels[4 * r + c] >> 28) << (4 * c);
-        StoreU16(block + 2 * r, word);
-    }
+    ExplicitAlphaHalf(pixels, block);
     EncodeOpaqueColorBlock(pixels, block + 8);
 }
 
-void EncodeInterpolatedAlphaBlock(uint32_t* pixels, uint8_t* block) {
+namespace {
+
+// DXT4/DXT5 alpha: two end points and a 3-bit code per pixel.
+void InterpolatedAlphaHalf(const uint32_t* pixels, uint8_t* block) {
     int32_t minAlpha = 255;
     int32_t maxAlpha = 0;
     for (int i = 0; i < 16; ++i) {
@@ -744,5 +794,11 @@ void EncodeInterpolatedAlphaBlock(uint32_t* pixels, uint8_t* block) {
         }
     }
     for (int i = 0; i < 6; ++i) block[2 + i] = uint8_t(codes >> (8 * i));
+}
+
+}  // namespace
+
+void EncodeInterpolatedAlphaBlock(uint32_t* pixels, uint8_t* block) {
+    InterpolatedAlphaHalf(pixels, block);
     EncodeOpaqueColorBlock(pixels, block + 8);
 }

@@ -16,13 +16,20 @@ void EncodeDxt1Block(uint32_t* pixels, uint8_t* block);
 // count DXT1 blocks from count sets of 16 pixels, into consecutive 8-byte blocks: the bytes of
 // EncodeDxt1Block for each. The one choice between the two forms below.
 void EncodeDxt1Blocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
-// The same with the covariance of eight blocks at a time raised in AVX2 lanes; false, nothing
+// The same with the colour fits of eight blocks at a time in AVX2 lanes; false, nothing
 // written, on a processor without AVX2.
 bool EncodeDxt1BlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
 // A 16-byte DXT2/DXT3 block: 4-bit alpha per pixel, then an opaque colour half.
 void EncodeExplicitAlphaBlock(uint32_t* pixels, uint8_t* block);
 // A 16-byte DXT4/DXT5 block: interpolated alpha (eight or six levels), then an opaque colour half.
 void EncodeInterpolatedAlphaBlock(uint32_t* pixels, uint8_t* block);
+// count 16-byte blocks of either kind into consecutive blocks, as the one-block encoders write
+// them, the colour halves fitted as for DXT1 (eight at a time in AVX2 lanes where the processor
+// has them: the Avx2 forms return false, nothing written, where it does not).
+void EncodeExplicitAlphaBlocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
+bool EncodeExplicitAlphaBlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
+void EncodeInterpolatedAlphaBlocks(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
+bool EncodeInterpolatedAlphaBlocksAvx2(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
 
 // The 8-byte colour half. A pixel whose red, green and blue bytes each lie in
 // [transparentLow, transparentHigh] (the RGB parts of two packed pixels) is transparent and

@@ -592,30 +592,52 @@ Pixels RandomBlock(std::mt19937& random) {
     return p;
 }
 
-// The batched DXT1 encoders, AVX2 lanes and the chosen form, byte for byte against the
-// single-block encoder over many random blocks, in runs that fill and do not fill the lanes.
-TEST(DxtEncoders, BatchedDxt1MatchesOneBlockAtATime) {
+// The batched encoders of every block kind, AVX2 lanes and the chosen form, byte for byte
+// against the one-block encoder over many random blocks, in runs that fill and do not fill the
+// lanes.
+TEST(DxtEncoders, BatchedBlocksMatchOneBlockAtATime) {
+    using One = void (*)(uint32_t*, uint8_t*);
+    using Batch = void (*)(uint32_t(*)[16], uint32_t, uint8_t*);
+    using Lanes = bool (*)(uint32_t(*)[16], uint32_t, uint8_t*);
+    const struct {
+        const char* kind;
+        uint32_t blockBytes;
+        One one;
+        Batch chosen;
+        Lanes avx2;
+    } kinds[] = {
+        {"DXT1", 8, EncodeDxt1Block, EncodeDxt1Blocks, EncodeDxt1BlocksAvx2},
+        {"explicit alpha", 16, EncodeExplicitAlphaBlock, EncodeExplicitAlphaBlocks,
+         EncodeExplicitAlphaBlocksAvx2},
+        {"interpolated alpha", 16, EncodeInterpolatedAlphaBlock, EncodeInterpolatedAlphaBlocks,
+         EncodeInterpolatedAlphaBlocksAvx2},
+    };
     std::mt19937 random(2024);
-    for (uint32_t count : {1u, 7u, 8u, 9u, 16u, 203u, 4000u}) {
-        std::vector<Pixels> pixels(count);
-        for (Pixels& p : pixels) p = RandomBlock(random);
-        std::vector<uint8_t> expected(size_t(count) * 8);
-        for (uint32_t b = 0; b < count; ++b) {
-            Pixels copy = pixels[b];
-            EncodeDxt1Block(copy.data(), &expected[8 * b]);
-        }
-        for (bool avx2 : {false, true}) {
-            SCOPED_TRACE(testing::Message() << count << " blocks, " << (avx2 ? "AVX2" : "chosen"));
-            std::vector<Pixels> work = pixels;
-            std::vector<uint8_t> got(expected.size(), 0xA5);
-            auto* sets = reinterpret_cast<uint32_t(*)[16]>(work.data());
-            if (avx2) {
-                if (!EncodeDxt1BlocksAvx2(sets, count, got.data())) continue;
-            } else {
-                EncodeDxt1Blocks(sets, count, got.data());
-            }
+    for (const auto& kind : kinds) {
+        for (uint32_t count : {1u, 7u, 8u, 9u, 16u, 203u, 4000u}) {
+            std::vector<Pixels> pixels(count);
+            for (Pixels& p : pixels) p = RandomBlock(random);
+            const uint32_t bytes = kind.blockBytes;
+            std::vector<uint8_t> expected(size_t(count) * bytes);
             for (uint32_t b = 0; b < count; ++b) {
-                ASSERT_EQ(Hex(&expected[8 * b], 8), Hex(&got[8 * b], 8)) << "block " << b;
+                Pixels copy = pixels[b];
+                kind.one(copy.data(), &expected[bytes * b]);
+            }
+            for (bool avx2 : {false, true}) {
+                SCOPED_TRACE(testing::Message() << kind.kind << ", " << count << " blocks, "
+                                                << (avx2 ? "AVX2" : "chosen"));
+                std::vector<Pixels> work = pixels;
+                std::vector<uint8_t> got(expected.size(), 0xA5);
+                auto* sets = reinterpret_cast<uint32_t(*)[16]>(work.data());
+                if (avx2) {
+                    if (!kind.avx2(sets, count, got.data())) continue;
+                } else {
+                    kind.chosen(sets, count, got.data());
+                }
+                for (uint32_t b = 0; b < count; ++b) {
+                    ASSERT_EQ(Hex(&expected[bytes * b], bytes), Hex(&got[bytes * b], bytes))
+                        << "block " << b;
+                }
             }
         }
     }
