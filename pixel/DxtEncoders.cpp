@@ -606,7 +606,7 @@ __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, con
         const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
         const __m256 t = _mm256_div_ps(dot, length2);
         const __m256 bin = _mm256_floor_ps(_mm256_mul_ps(scale, t));
-        // t is finite, so clamping with max and min picks what the comparisons pick.
+        // t is never NaN (d2 is not 0), so max and min pick what the comparisons pick.
         const __m256 clamped = _mm256_min_ps(_mm256_max_ps(bin, zero), last);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(bins + 8 * h), _mm256_cvttps_epi32(clamped));
     }
