@@ -44,7 +44,11 @@ bench: deps
 	    { SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); $$SUDO apt-get install -y -qq libstb-dev; }
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARY_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	./build-bench/bench/tessary_bench --benchmark_out=build-bench/bench.json --benchmark_out_format=json
+	# Three repetitions of every workload in random order, reported by their medians, so that a
+	# workload and its baseline meet the same moments of a busy machine.
+	./build-bench/bench/tessary_bench --benchmark_repetitions=3 \
+	    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+	    --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 	python3 bench/report.py build-bench/bench.json
 
 fuzz: deps

@@ -5,6 +5,8 @@
 # by the baseline's). Given a second run, adds that run's figures and the speed-up between them.
 #
 #   python3 bench/report.py build-bench/bench.json [after.json]
+#
+# A run made with --benchmark_repetitions=N is reported by the median of its repetitions.
 import json
 import re
 import sys
@@ -50,15 +52,18 @@ TARGETS = [
 
 
 def load(path):
+    """Runs by name; with repetitions, the median of each (--benchmark_repetitions=N)."""
     with open(path) as f:
         data = json.load(f)
-    runs = {}
+    runs, medians = {}, {}
     for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
-            if b.get("error_occurred"):
-                runs[b["name"]] = {"error": b.get("error_message", "error")}
-            continue
-        runs[b["name"]] = b
+        if b.get("error_occurred"):
+            runs[b["name"]] = {"error": b.get("error_message", "error")}
+        elif b.get("run_type") != "aggregate":
+            runs[b["name"]] = b
+        elif b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b
+    runs.update(medians)
     return runs
 
 
@@ -110,9 +115,10 @@ def main(argv):
     first = load(argv[1])
     second = load(argv[2]) if len(argv) == 3 else None
     shown = lambda n: not n.startswith(("BM_Baseline", "BM_Floor"))
-    names = [n for n in first if shown(n)]
+    # Interleaved runs record workloads in a random order: list them by name.
+    names = sorted(n for n in first if shown(n))
     if second:
-        names += [n for n in second if n not in first and shown(n)]
+        names += sorted(n for n in second if n not in first and shown(n))
 
     header = f"{'workload':52} {'ms':>9} {'MP/s':>8} {'peak MB':>8} {'PSNR':>6} {'ratio':>6}"
     if second:
@@ -145,7 +151,7 @@ def main(argv):
         row += f"  {target_of(name):>7}"
         print(row)
     others = []
-    for name in first:
+    for name in sorted(first):
         for pattern, replacement, why in OTHER_RATIOS:
             if not re.fullmatch(pattern, name):
                 continue
