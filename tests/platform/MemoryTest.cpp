@@ -39,28 +39,26 @@ TEST(LargePageSpan, NamesOnlyWholeLargePagesInsideTheRange) {
     }
 }
 
-TEST(AdviseLargePages, LeavesContentsAndWritesAlone) {
-    const size_t bytes = 3 * LARGE_PAGE_BYTES + 12345;
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
-    for (size_t i = 0; i < bytes; ++i) buffer[i] = uint8_t(i * 7 + 3);
-    for (const size_t offset : {size_t(0), size_t(1), size_t(4095)}) {
-        AdviseLargePages(buffer.get() + offset, bytes - offset);
+TEST(PageHints, LeaveContentsAndWritesAlone) {
+    const struct {
+        const char* hint;
+        void (*advise)(void*, size_t);
+        size_t bytes;
+    } hints[] = {
+        {"large pages", AdviseLargePages, 3 * LARGE_PAGE_BYTES + 12345},
+        {"pages mapped for writing", MapPagesForWriting, 5 * SMALL_PAGE_BYTES + 123},
+    };
+    for (const auto& h : hints) {
+        SCOPED_TRACE(h.hint);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[h.bytes]);
+        for (size_t i = 0; i < h.bytes; ++i) buffer[i] = uint8_t(i * 7 + 3);
+        for (const size_t offset : {size_t(0), size_t(1), size_t(4095)}) {
+            h.advise(buffer.get() + offset, h.bytes - offset);
+        }
+        h.advise(buffer.get(), 0);
+        for (size_t i = 0; i < h.bytes; ++i)
+            ASSERT_EQ(uint8_t(i * 7 + 3), buffer[i]) << "byte " << i;
+        std::memset(buffer.get(), 0x5A, h.bytes);
+        for (size_t i = 0; i < h.bytes; ++i) ASSERT_EQ(0x5A, buffer[i]) << "byte " << i;
     }
-    AdviseLargePages(buffer.get(), 0);
-    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(uint8_t(i * 7 + 3), buffer[i]) << "byte " << i;
-    std::memset(buffer.get(), 0x5A, bytes);
-    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(0x5A, buffer[i]) << "byte " << i;
-}
-
-TEST(MapPagesForWriting, LeavesContentsAndWritesAlone) {
-    const size_t bytes = 5 * SMALL_PAGE_BYTES + 123;
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
-    for (size_t i = 0; i < bytes; ++i) buffer[i] = uint8_t(i * 5 + 1);
-    for (const size_t offset : {size_t(0), size_t(1), size_t(4095)}) {
-        MapPagesForWriting(buffer.get() + offset, bytes - offset);
-    }
-    MapPagesForWriting(buffer.get(), 0);
-    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(uint8_t(i * 5 + 1), buffer[i]) << "byte " << i;
-    std::memset(buffer.get(), 0x3C, bytes);
-    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(0x3C, buffer[i]) << "byte " << i;
 }
