@@ -131,10 +131,13 @@ HRESULT DecodePpm(DecodedImage* image, const uint8_t* data, uint32_t size) {
     // the file is malformed, and a clamped colour would pass for a real one.
     uint8_t* out = image->pixels;
     if (!text) {
+        // Binary samples are bytes: each of the 256 values is scaled once, not once per sample.
+        uint8_t scaled[256];
+        for (uint32_t v = 0; v <= maxval; ++v) scaled[v] = Scale(v, maxval);
         const uint8_t* in = data + sampleStart;
         for (uint32_t i = 0; i < pixelCount; ++i, in += 3, out += 4) {
             if (in[0] > maxval || in[1] > maxval || in[2] > maxval) return E_FAIL;
-            StorePixel(out, Scale(in[0], maxval), Scale(in[1], maxval), Scale(in[2], maxval));
+            StorePixel(out, scaled[in[0]], scaled[in[1]], scaled[in[2]]);
         }
         return S_OK;
     }

@@ -3,6 +3,8 @@
 // scaling, samples above maxval, and the rejections.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "codecs/image/Decoders.h"
 #include "tests/codecs/ImageBuilders.h"
 #include "tests/support/FailingAllocator.h"
@@ -87,6 +89,33 @@ TEST(PpmDecoder, ImageOfSeveralRowsKeepsItsGeometry) {
     EXPECT_EQ((std::vector<uint32_t>{0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404, 0xFF050505,
                                      0xFF060606}),
               Pixels(image));
+}
+
+// Every byte a binary pixmap can hold, at several maxvals: each sample scales to
+// sample x 255 / maxval rounded down, in every channel, and the first value above maxval is
+// refused.
+TEST(PpmDecoder, BinarySamplesScaleExactlyAtEveryMaxval) {
+    for (const uint32_t maxval : {1u, 2u, 3u, 7u, 100u, 128u, 254u, 255u}) {
+        SCOPED_TRACE(testing::Message() << "maxval " << maxval);
+        std::string file =
+            "P6 " + std::to_string(maxval + 1) + " 1 " + std::to_string(maxval) + "\n";
+        std::vector<uint32_t> expected;
+        for (uint32_t v = 0; v <= maxval; ++v) {
+            const uint32_t w = maxval - v;  // the channels see the values in different orders
+            file += char(v);
+            file += char(w);
+            file += char(v / 2);
+            const auto scale = [maxval](uint32_t sample) { return sample * 255 / maxval; };
+            expected.push_back(0xFF000000u | scale(v) << 16 | scale(w) << 8 | scale(v / 2));
+        }
+        DecodedImage image;
+        ASSERT_EQ(S_OK, Decode(&image, file));
+        EXPECT_EQ(expected, Pixels(image));
+        if (maxval == 255) continue;
+        file[file.size() - 1] = char(maxval + 1);
+        DecodedImage refused;
+        EXPECT_EQ(E_FAIL, Decode(&refused, file));
+    }
 }
 
 TEST(PpmDecoder, BadPixmapsAreRejected) {
