@@ -104,6 +104,17 @@ public:
         ++written;
     }
 
+    // count pixels stored one after another; those past the row's end are dropped.
+    void PutPixels(const uint8_t* pixels, uint32_t count) {
+        const uint32_t kept = count < width - written ? count : width - written;
+        if (rightToLeft) {
+            for (uint32_t i = 0; i < kept; ++i) Put(pixels + uint64_t(i) * pixelBytes);
+            return;
+        }
+        std::memcpy(row + uint64_t(written) * pixelBytes, pixels, size_t(kept) * pixelBytes);
+        written += kept;
+    }
+
 private:
     uint8_t* row;
     uint32_t width;
@@ -121,12 +132,15 @@ bool DecodeRunLengthRow(ByteReader* reader, uint32_t width, uint32_t pixelBytes,
         if (!reader->ReadU8(&packet)) return false;
         const uint32_t pixels = (packet & 0x7Fu) + 1;
         const bool run = (packet & 0x80) != 0;
-        for (uint32_t i = 0; i < pixels; ++i) {
-            if (!reader->Has(pixelBytes)) return false;
-            out->Put(reader->Here());
-            if (!run) reader->Skip(pixelBytes);
+        // A packet cut short fails the whole image, so it is measured before anything is written.
+        const uint32_t packetBytes = run ? pixelBytes : pixels * pixelBytes;
+        if (!reader->Has(packetBytes)) return false;
+        if (run) {
+            for (uint32_t i = 0; i < pixels; ++i) out->Put(reader->Here());
+        } else {
+            out->PutPixels(reader->Here(), pixels);
         }
-        if (run) reader->Skip(pixelBytes);
+        reader->Skip(packetBytes);
         count += pixels;
     }
     return true;
@@ -211,10 +225,8 @@ HRESULT DecodeTga(DecodedImage* image, const uint8_t* data, uint32_t size) {
         }
         RowWriter writer(row, h.width, pixelBytes, rightToLeft);
         if (!runLength) {
-            for (uint32_t x = 0; x < h.width; ++x) {
-                writer.Put(reader.Here());
-                reader.Skip(pixelBytes);
-            }
+            writer.PutPixels(reader.Here(), h.width);  // bounded by the check above
+            reader.Skip(pitch);
         } else if (!DecodeRunLengthRow(&reader, h.width, pixelBytes, &writer)) {
             return E_FAIL;
         }

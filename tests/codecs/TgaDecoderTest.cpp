@@ -180,6 +180,7 @@ TEST(TgaDecoder, RunLengthPacketsStayInsideTheirRow) {
         uint16_t width;
         std::vector<uint8_t> packets;
         std::vector<uint8_t> expected;  // 24-bit pixels, top row first, 2 rows
+        uint8_t descriptor = 0x20;      // rows top row first unless cleared
     } cases[] = {
         {"0x82 packets give three equal pixels",
          3,
@@ -201,13 +202,23 @@ TEST(TgaDecoder, RunLengthPacketsStayInsideTheirRow) {
          2,
          {0x81, 5, 5, 5, 0xFF, 6, 6, 6},
          {5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6}},
+        // Rows bottom row first: the second file row is the top one, so anything it spilled
+        // would land on the row decoded before it.
+        {"a literal packet from the middle of a row drops what passes its end",
+         2,
+         {0x81, 5, 5, 5, 0x00, 6, 6, 6, 0x01, 7, 7, 7, 8, 8, 8},
+         {6, 6, 6, 7, 7, 7, 5, 5, 5, 5, 5, 5},
+         0x00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         DecodedImage image;
-        ASSERT_EQ(
-            S_OK,
-            Decode(&image, TgaBuilder().ImageType(10).Size(c.width, 2).Pixels(c.packets).Bytes()));
+        ASSERT_EQ(S_OK, Decode(&image, TgaBuilder()
+                                           .ImageType(10)
+                                           .Size(c.width, 2)
+                                           .Descriptor(c.descriptor)
+                                           .Pixels(c.packets)
+                                           .Bytes()));
         EXPECT_EQ(c.expected, RowBytes(image.pixels, image.pitch, image.pitch, 2));
     }
 }
