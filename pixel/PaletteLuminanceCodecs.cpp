@@ -4,10 +4,10 @@
 // level in all three colour channels) and encodes one weighted sum per pixel.
 #include "pixel/PaletteLuminanceCodecs.h"
 
-#include <bit>
 #include <cfloat>
 
 #include "pixel/CodecRows.h"
+#include "pixel/LuminanceRows.h"
 
 namespace {
 
@@ -15,20 +15,6 @@ namespace {
 constexpr PackedLayout LAYOUT_L8 = {1, {0, 8}, {0, 8}, {0, 8}, {0, 0}};
 constexpr PackedLayout LAYOUT_A8L8 = {2, {0, 8}, {0, 8}, {0, 8}, {8, 8}};
 constexpr PackedLayout LAYOUT_A4L4 = {1, {0, 4}, {0, 4}, {0, 4}, {4, 4}};
-
-constexpr float LUMA_RED = std::bit_cast<float>(0x3E59999Au);    // 0.2125
-constexpr float LUMA_GREEN = std::bit_cast<float>(0x3F372474u);  // 0.7154
-constexpr float LUMA_BLUE = std::bit_cast<float>(0x3D93A92Au);   // 0.0721
-
-// The luminance level of c at the given scale: the weighted sum, red, blue, green in that order,
-// and the scaling and threshold are kept at double precision and rounded to single precision
-// once, before truncation. Products of two floats are exact in double.
-inline int32_t QuantizeLuminance(const ColorF& c, double scale, float threshold) {
-    const double lum = double(c.r) * double(LUMA_RED) + double(c.b) * double(LUMA_BLUE) +
-                       double(c.g) * double(LUMA_GREEN);
-    const double v = lum * scale + double(threshold);
-    return TruncateToInt(float(v));
-}
 
 // Squared distances summed alpha, blue, green, red (or blue, green, red), each step rounded to
 // single precision; the first strictly smaller distance wins.
@@ -97,7 +83,7 @@ void L8Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
 void L8Codec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
     uint8_t* p = RowAddress(*this, y, z);
     const float* t = ThresholdRow(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x) p[x] = uint8_t(QuantizeLuminance(in[x], 255.0, t[x & 3]));
+    EncodeL8Row(in, width, t, p);
 }
 
 void A8L8Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
