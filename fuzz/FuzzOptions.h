@@ -26,6 +26,21 @@ inline bool ImageIsSmall(const uint8_t* data, size_t size) {
     return uint64_t(info.width) * info.height <= MAX_FUZZ_IMAGE_PIXELS;
 }
 
+// An input as the option block and the image after it: usable when it holds the whole block and
+// a small image.
+struct OptionsAndImage {
+    const uint8_t* image = nullptr;
+    uint32_t imageSize = 0;
+    bool usable = false;
+
+    OptionsAndImage(const uint8_t* data, size_t size) {
+        if (size < OPTION_BYTES || size > 0xFFFFFFFFu) return;
+        image = data + OPTION_BYTES;
+        imageSize = uint32_t(size - OPTION_BYTES);
+        usable = ImageIsSmall(image, imageSize);
+    }
+};
+
 // A rectangle with corners in [-2, limit + 2], so rectangles outside or inverted occur too.
 inline RECT FuzzRect(FuzzInput* in, uint32_t limit) {
     const auto corner = [&] { return LONG(in->Below(limit + 5)) - 2; };

@@ -3,8 +3,11 @@
 // explicit values and now and then any word.
 #pragma once
 
+#include <cstdlib>
+
 #include "fuzz/FuzzFormats.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzOptions.h"
 #include "gfx/D3D8.h"
 
 struct FuzzTextureOptions {
@@ -47,3 +50,12 @@ private:
         return pick - 3;
     }
 };
+
+// The options from an input's option block, which they must fit.
+inline FuzzTextureOptions ReadTextureOptions(const uint8_t* data) {
+    FuzzInput in(data, OPTION_BYTES);
+    FuzzTextureOptions options;
+    options.Read(&in);
+    if (in.Wanted() > OPTION_BYTES) std::abort();  // the options outgrew their block
+    return options;
+}

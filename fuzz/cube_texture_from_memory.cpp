@@ -1,23 +1,19 @@
 // fuzz/cube_texture_from_memory.cpp
 // CubeTextureFromMemoryEx with fuzzed options on the software device (every format accepted, or
-// the default six):
-// the cube texture comes back only on success, and afterwards nothing but it is alive and no
-// write landed outside a locked level.
+// the default six): the cube texture comes back only on success, and afterwards nothing but it is
+// alive and no write landed outside a locked level.
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzOptions.h"
 #include "fuzz/FuzzTextureOptions.h"
 #include "texture/CubeTextureFromFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < OPTION_BYTES || size > 0xFFFFFFFFu) return 0;
-    const uint8_t* image = data + OPTION_BYTES;
-    const uint32_t imageSize = uint32_t(size - OPTION_BYTES);
-    if (!ImageIsSmall(image, imageSize)) return 0;
+    const OptionsAndImage input(data, size);
+    if (!input.usable) return 0;
+    const uint8_t* image = input.image;
+    const uint32_t imageSize = input.imageSize;
 
-    FuzzInput in(data, OPTION_BYTES);
-    FuzzTextureOptions o;
-    o.Read(&in);
-    if (in.Wanted() > OPTION_BYTES) std::abort();  // the options outgrew their block
+    const FuzzTextureOptions o = ReadTextureOptions(data);
 
     IDirect3DDevice8* device = FuzzDevice(o.allFormats);
     const RuntimeBalance balance;

@@ -11,10 +11,10 @@
 #include "surface/SurfaceLoad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < OPTION_BYTES || size > 0xFFFFFFFFu) return 0;
-    const uint8_t* image = data + OPTION_BYTES;
-    const uint32_t imageSize = uint32_t(size - OPTION_BYTES);
-    if (!ImageIsSmall(image, imageSize)) return 0;
+    const OptionsAndImage input(data, size);
+    if (!input.usable) return 0;
+    const uint8_t* image = input.image;
+    const uint32_t imageSize = input.imageSize;
 
     FuzzInput in(data, OPTION_BYTES);
     const D3DFORMAT format = FUZZ_FORMATS[in.Below(FUZZ_FORMAT_COUNT)].format;
