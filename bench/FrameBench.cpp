@@ -42,6 +42,8 @@ public:
     bool Open(UINT backBufferWidth, UINT backBufferHeight) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        // Frames are measured at the speed they are made, not at the display's refresh.
+        setenv("TESSARY_NO_VSYNC", "1", 1);
         WNDCLASSEXA c = {};
         c.cbSize = sizeof c;
         c.lpfnWndProc = PlainProc;

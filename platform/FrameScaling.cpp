@@ -22,6 +22,33 @@ uint32_t* RowAt(uint32_t* image, uint32_t pitchBytes, uint64_t y) {
 
 }  // namespace
 
+FrameRect FitFrame(uint32_t width, uint32_t height, uint32_t areaWidth, uint32_t areaHeight) {
+    uint64_t fitWidth = areaWidth, fitHeight = areaHeight;
+    // Cross-multiplied in 64 bits: the side that limits is the one with less room per pixel.
+    if (uint64_t(areaWidth) * height <= uint64_t(areaHeight) * width) {
+        fitHeight = uint64_t(areaWidth) * height / width;
+    } else {
+        fitWidth = uint64_t(areaHeight) * width / height;
+    }
+    if (fitWidth == 0) fitWidth = 1;
+    if (fitHeight == 0) fitHeight = 1;
+    return FrameRect{uint32_t((areaWidth - fitWidth) / 2), uint32_t((areaHeight - fitHeight) / 2),
+                     uint32_t(fitWidth), uint32_t(fitHeight)};
+}
+
+void ClearOutside(uint32_t* image, const FrameImage& size, const FrameRect& keep) {
+    const uint64_t right = uint64_t(keep.x) + keep.width, bottom = uint64_t(keep.y) + keep.height;
+    for (uint64_t y = 0; y < size.height; ++y) {
+        uint32_t* row = RowAt(image, size.pitchBytes, y);
+        if (y < keep.y || y >= bottom) {
+            std::memset(row, 0, size_t(size.width) * 4);
+            continue;
+        }
+        std::memset(row, 0, size_t(keep.x) * 4);
+        if (right < size.width) std::memset(row + right, 0, size_t(size.width - right) * 4);
+    }
+}
+
 void UsePlainFrameScaling(bool plain) {
     s_plainScaling = plain;
 }

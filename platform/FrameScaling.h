@@ -20,6 +20,16 @@ void ScaleFrame(const uint32_t* source, const FrameImage& sourceSize, uint32_t* 
 void ScaleFramePlain(const uint32_t* source, const FrameImage& sourceSize, uint32_t* target,
                      const FrameImage& targetSize);
 
+// Where a frame is shown inside a larger area.
+struct FrameRect {
+    uint32_t x, y, width, height;
+};
+// The largest rectangle of the frame's proportions (sides rounded down, at least 1) inside an
+// area, centred (the spare pixel of an odd margin goes right or below).
+FrameRect FitFrame(uint32_t width, uint32_t height, uint32_t areaWidth, uint32_t areaHeight);
+// Sets every pixel of the image outside the rectangle to black.
+void ClearOutside(uint32_t* image, const FrameImage& size, const FrameRect& keep);
+
 // PresentToWindow scales with ScaleFrame, or with ScaleFramePlain once this is set, so that tests
 // can compare whole presented frames made both ways.
 void UsePlainFrameScaling(bool plain);

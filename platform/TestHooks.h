@@ -21,6 +21,14 @@ using DrainHook = void (*)(void* context);
 void SetDrainHook(DrainHook hook, void* context);
 // PresentToWindow calls that reached a window, since the start of the process.
 uint32_t PresentedFrameCount();
+// From now on presents are paced at this many refreshes a second, whatever the display reports;
+// 0 goes back to the display's rate.
+void SetFakeRefreshRate(uint32_t refreshRate);
+// From now on the display reports this desktop size, lies at (0, 0) and offers no other mode,
+// so that full screen can be tried on displays of every shape; 0 x 0 ends the pretence.
+void SetFakeDisplaySize(uint32_t width, uint32_t height);
+// The window's client area on the screen: position and size. False for a window that is gone.
+bool GetClientScreenRect(HWND window, RECT* rect);
 // The size of the window's client area; false for a window that is gone.
 bool GetClientSize(HWND window, uint32_t* width, uint32_t* height);
 // Copies the client area as 0x00RRGGBB pixels, rows top-down, width x height as GetClientSize
@@ -55,7 +63,8 @@ struct MessageBoxArguments {
 };
 void LastMessageBoxArguments(MessageBoxArguments* out);
 // Destroys every window without a message and forgets queued messages, keys, the quit request,
-// registered classes and recorded arguments, so each test starts from a fresh process state.
+// registered classes, recorded arguments and the pretended display, so each test starts from a
+// fresh process state.
 void ResetWindowSystem();
 
 }  // namespace platform_test

@@ -249,6 +249,16 @@ bool GetClientSize(HWND window, uint32_t* width, uint32_t* height) {
     return true;
 }
 
+bool GetClientScreenRect(HWND window, RECT* rect) {
+    WindowRecord* record = FindLiveWindow(window);
+    if (!record) return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(record->sdl, &x, &y);
+    SDL_GetWindowSize(record->sdl, &w, &h);
+    *rect = RECT{x, y, x + w, y + h};
+    return true;
+}
+
 void LastWindowArguments(WindowArguments* out) {
     *out = s_lastWindow;
 }
@@ -269,6 +279,7 @@ void ResetWindowSystem() {
     SetMessageBoxAnswer(0);
     ForgetMessageBoxArguments();
     SetDrainHook(nullptr, nullptr);
+    ForgetDisplayPretences();
 }
 
 }  // namespace platform_test

@@ -8,10 +8,20 @@
 #include "platform/Files.h"
 #include "platform/Windows.h"
 
+// How a window holds the screen for a full-screen device.
+enum class ScreenHold : uint8_t {
+    NONE,
+    MODE_SWITCHED,   // the display runs at the device's size, the window fills it
+    COVERS_DISPLAY,  // the window was sized and placed over the display at its own mode
+};
+
 struct WindowRecord {
     SDL_Window* sdl;
     WNDPROC procedure;
     WindowRecord* next;
+    ScreenHold hold = ScreenHold::NONE;
+    SDL_Rect windowed = {};  // where the window was before it took the screen
+    bool windowedBordered = false;
 };
 
 // Starts SDL's video once; false when there is no display to show windows on.
@@ -32,5 +42,7 @@ bool PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetMessageQueue();
 // Records a key going down or up, as a keyboard event would.
 void RecordKeyEvent(int virtualKey, bool down);
+// Forgets the display size and refresh rate that tests pretend.
+void ForgetDisplayPretences();
 // Forgets what the message box was last given (tests read it).
 void ForgetMessageBoxArguments();

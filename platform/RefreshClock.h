@@ -1,0 +1,26 @@
+// platform/RefreshClock.h
+// The display's refresh as a clock: refreshes fall at whole periods from the first frame paced,
+// and a paced frame is shown at the first refresh after it is ready, one frame per refresh.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+class RefreshClock {
+public:
+    // Sleeps until the first refresh, at refreshRate per second, that lies after now and after
+    // the refresh the previous frame was shown at. A new rate starts the clock afresh.
+    void WaitForNextRefresh(uint32_t refreshRate);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point epoch{};
+    Clock::duration period{};
+    int64_t lastRefresh = 0;
+};
+
+// The rate presents are paced at when the display reports none.
+constexpr uint32_t DEFAULT_REFRESH_RATE = 60;
+
+// True unless TESSARY_NO_VSYNC is set to something other than 0: benchmarks turn pacing off.
+bool IsPresentPacingWanted();
