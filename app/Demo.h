@@ -62,6 +62,11 @@ bool InitGraphics();
 // partial InitGraphics.
 void Cleanup();
 
+// One line on standard error for the person who started the program, when the window cannot be
+// made (with the error it left) or the picture cannot be loaded (its path and load result).
+void ReportNoWindow(DWORD lastError);
+void ReportNoPicture(const char* path, HRESULT result);
+
 void ResetPieces();
 void ExplodePieces();
 void UpdateFrame();

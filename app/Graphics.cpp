@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int GRID_SIZE = 16;
+constexpr const char* PICTURE_PATH = "Images\\Ship.bmp";  // relative to the working directory
 // pi/6, 30 degrees, by its bit pattern.
 const float FIELD_OF_VIEW = std::bit_cast<float>(0x3F060A92u);
 
@@ -77,8 +78,10 @@ bool InitGraphics() {
     g_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
-    // Without the picture the pieces are drawn untextured; that is not a failure.
-    TextureFromFileA(g_device, "Images\\Ship.bmp", &g_texture);
+    // Without the picture the pieces are drawn untextured; that is not a failure, but the person
+    // who started the program is told.
+    const HRESULT loaded = TextureFromFileA(g_device, PICTURE_PATH, &g_texture);
+    if (FAILED(loaded)) ReportNoPicture(PICTURE_PATH, loaded);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The shell: window class, the full-screen question, the window, and the frame loop that drains
 // the messages, quits on Escape, updates and draws. Every exit returns 0.
 #include "app/Demo.h"
+#include "platform/Files.h"  // GetLastError
 
 namespace {
 
@@ -50,7 +51,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                    WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, WINDOW_WIDTH,
                                    WINDOW_HEIGHT, nullptr, nullptr, g_instance, nullptr);
     }
-    if (!g_window) return 0;
+    if (!g_window) {
+        ReportNoWindow(GetLastError());
+        return 0;
+    }
 
     if (!InitGraphics()) {
         Cleanup();

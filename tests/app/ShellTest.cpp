@@ -1,10 +1,11 @@
 // tests/app/ShellTest.cpp
 // The whole program on SDL's offscreen driver: the frame loop's exits by Escape and by closing
 // the window, the switch by Enter inside the loop, the full-screen answer, start-up failures
-// (no display, memory running out at any allocation) and status 0 on every path.
+// (no display, said in one line; memory running out at any allocation) and status 0 on every path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/Demo.h"
@@ -253,16 +254,38 @@ TEST_F(ShellTest, RunningOutOfMemoryAnywhereEndsQuietly) {
     EXPECT_LT(failingRuns, 200u);
 }
 
-TEST(ShellWithoutDisplay, EndsQuietlyWithZero) {
+TEST(ShellWithoutDisplay, SaysWhyInOneLineAndEndsWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process that has not started SDL
-    EXPECT_EXIT(
-        {
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            char commandLine[] = "";
-            const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
-            std::exit(result == 0 && !g_window && !g_direct3d ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "^$");
+    const struct {
+        const char* display;  // null: unset
+        const char* driver;
+        const char* cause;
+    } cases[] = {
+        {nullptr, nullptr, "there is no display \\(DISPLAY is not set\\)"},
+        {":7919", nullptr, "the display DISPLAY=:7919 cannot be reached"},
+        {nullptr, "nonesuch", "the video driver SDL_VIDEODRIVER=nonesuch did not start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        // One line: the cause, then what to set.
+        const std::string line = std::string("^tessary_demo: cannot open a window: ") + c.cause +
+                                 "; set DISPLAY to a running X server, or "
+                                 "SDL_VIDEODRIVER=offscreen to run without one\n$";
+        EXPECT_EXIT(
+            {
+                unsetenv("WAYLAND_DISPLAY");
+                if (c.display)
+                    setenv("DISPLAY", c.display, 1);
+                else
+                    unsetenv("DISPLAY");
+                if (c.driver)
+                    setenv("SDL_VIDEODRIVER", c.driver, 1);
+                else
+                    unsetenv("SDL_VIDEODRIVER");
+                char commandLine[] = "";
+                const int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, 1);
+                std::exit(result == 0 && !g_window && !g_direct3d ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), line);
+    }
 }

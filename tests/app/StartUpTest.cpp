@@ -4,10 +4,12 @@
 // states in their order, the failure exits and the order of the releases.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -271,4 +273,48 @@ TEST_F(StartUpTest, FailuresStopAtTheirStepAndCleanupReleasesWhatExists) {
     Cleanup();
     EXPECT_EQ("GetAdapterDisplayMode;CreateDevice;Release runtime;", Names());
     EXPECT_EQ(0u, runtime.references);
+}
+
+TEST_F(StartUpTest, APictureThatCannotBeLoadedIsNamedInOneLine) {
+    const std::string tried = folder + "/Images/Ship.bmp";
+    const std::string where = "working directory " + folder;
+    const struct {
+        const char* why;
+        const char* content;  // of Images/Ship.bmp; null: no Images folder
+        std::string start, end;
+    } cases[] = {
+        {"no Images folder", nullptr,
+         "tessary_demo: cannot open the picture Images\\Ship.bmp: tried " + tried + " (" + where +
+             "); the pieces are drawn untextured\n",
+         ""},
+        {"not a picture", "not a picture",
+         "tessary_demo: the picture Images\\Ship.bmp (" + tried + ", " + where +
+             ") could not be loaded (error 0x",
+         "); the pieces are drawn untextured\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.content) {
+            ASSERT_EQ(0, mkdir("Images", 0700));
+            FILE* file = std::fopen("Images/Ship.bmp", "wb");
+            ASSERT_NE(nullptr, file);
+            std::fputs(c.content, file);
+            std::fclose(file);
+        }
+        runtime.references = 1;
+        testing::internal::CaptureStderr();
+        const bool started = InitGraphics();
+        const std::string said = testing::internal::GetCapturedStderr();
+        Cleanup();
+        if (c.content) {
+            std::remove("Images/Ship.bmp");
+            rmdir("Images");
+        }
+        EXPECT_TRUE(started) << "a picture that does not load is no failure";
+        EXPECT_EQ(nullptr, g_texture);
+        EXPECT_EQ(c.start, said.substr(0, c.start.size()));
+        ASSERT_GE(said.size(), c.end.size());
+        EXPECT_EQ(c.end, said.substr(said.size() - c.end.size()));
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    }
 }
