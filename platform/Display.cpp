@@ -68,8 +68,18 @@ uint32_t RefreshRateOf(const WindowRecord* record) {
     return uint32_t(mode.refresh_rate);
 }
 
+// Places the window over the whole display by itself, borderless and on top: no window manager
+// needs to take part.
+void CoverDisplay(WindowRecord* record, const SDL_Rect& area) {
+    SDL_SetWindowBordered(record->sdl, SDL_FALSE);
+    SDL_SetWindowPosition(record->sdl, area.x, area.y);
+    SDL_SetWindowSize(record->sdl, area.w, area.h);
+    SDL_RaiseWindow(record->sdl);
+}
+
 // Switches the display to exactly width x height for the window, where it offers that mode.
-bool SwitchDisplayMode(WindowRecord* record, int display, uint32_t width, uint32_t height) {
+bool SwitchDisplayMode(WindowRecord* record, int display, const SDL_Rect& area, uint32_t width,
+                       uint32_t height) {
     if (s_fakeDisplayWidth != 0) return false;  // a pretended display offers only its own size
     SDL_DisplayMode wanted = {};
     wanted.w = int(width);
@@ -79,17 +89,11 @@ bool SwitchDisplayMode(WindowRecord* record, int display, uint32_t width, uint32
         closest.h != wanted.h) {
         return false;
     }
+    // Placed first, so that the window covers the switched display whether or not a window
+    // manager acts on the switch.
+    CoverDisplay(record, SDL_Rect{area.x, area.y, wanted.w, wanted.h});
     return SDL_SetWindowDisplayMode(record->sdl, &closest) == 0 &&
            SDL_SetWindowFullscreen(record->sdl, SDL_WINDOW_FULLSCREEN) == 0;
-}
-
-// Places the window over the whole display by itself, borderless and on top: no window manager
-// needs to take part.
-void CoverDisplay(WindowRecord* record, const SDL_Rect& area) {
-    SDL_SetWindowBordered(record->sdl, SDL_FALSE);
-    SDL_SetWindowPosition(record->sdl, area.x, area.y);
-    SDL_SetWindowSize(record->sdl, area.w, area.h);
-    SDL_RaiseWindow(record->sdl);
 }
 
 // Gives the screen back: the desktop mode if it was switched, and the window's former place.
@@ -128,7 +132,7 @@ bool SetWindowFullscreen(HWND window, uint32_t width, uint32_t height) {
     SDL_GetWindowSize(record->sdl, &record->windowed.w, &record->windowed.h);
     record->windowedBordered = !(SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_BORDERLESS);
     const bool desktopFits = area.w == int(width) && area.h == int(height);
-    if (!desktopFits && SwitchDisplayMode(record, display, width, height)) {
+    if (!desktopFits && SwitchDisplayMode(record, display, area, width, height)) {
         record->hold = ScreenHold::MODE_SWITCHED;
         return true;
     }
