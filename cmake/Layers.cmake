@@ -6,6 +6,15 @@
 # same relative place, so that users write #include <tessary/gfx/D3D8.h> against either. The
 # public headers include each other by paths relative to themselves, which hold in all three
 # trees.
+#
+# A new public header: add it to the HEADERS of its layer in the top-level CMakeLists.txt and to
+# Tessary.h, and write its includes of other public headers relative to it ("../gfx/D3D8.h").
+# The package tests compile every installed header on its own, so a header that reaches a file
+# that is not installed fails there.
+#
+# A new layer: tessary_layer(<name> SOURCES GLOB <folder>/*.cpp HEADERS ... LINKS PUBLIC <the
+# layers below it>), in the top-level CMakeLists.txt or in the folder's own CMakeLists.txt added
+# with add_subdirectory; it is installed and exported as Tessary::<name> unless NO_INSTALL.
 
 include(GNUInstallDirs)
 
