@@ -3,17 +3,23 @@
 #   make test   installs what is missing, builds and runs every test (plain and sanitizer builds)
 # Further targets: make build, make bench, make fuzz FUZZ_SECONDS=600.
 
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+# The Debian packages each target needs; the library itself needs only the first line.
+LIBRARY_PACKAGES := cmake g++ make libpng-dev libjpeg62-turbo-dev zlib1g-dev
+DEMO_PACKAGES := $(LIBRARY_PACKAGES) libsdl2-dev
+TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev libgmock-dev pkg-config python3
+BENCH_PACKAGES := $(DEMO_PACKAGES) libbenchmark-dev libstb-dev python3
+FUZZ_PACKAGES := $(LIBRARY_PACKAGES) clang libclang-rt-14-dev
+
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo run test build deps bench fuzz clean
+.PHONY: demo run test build bench fuzz clean
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null \
+# install_missing(packages): installs those of the packages that are not installed yet.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null \
 	    | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    echo "installing:$$missing"; \
@@ -21,27 +27,39 @@ deps:
 	    $$SUDO apt-get update -qq && \
 	    DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
 
-build: deps
+# The plain build with what it finds: the demonstration, and the tests when GoogleTest is there.
+build:
+	$(call install_missing,$(DEMO_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demonstration opens Images\Ship.bmp relative to the working directory: run it from here.
-demo: build
+demo:
+	$(call install_missing,$(DEMO_PACKAGES))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_DEMO=ON \
+	    -DTESSARY_TESTS=OFF -DTESSARY_EXAMPLES=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target tessary_demo
 	./$(BUILD)/tessary_demo
 
 run: demo
 
-test: build
+# Tests, examples and the package checks are asked for by name, so that a missing dependency
+# fails the configuration rather than leaving them out.
+TEST_OPTIONS := -DTESSARY_DEMO=ON -DTESSARY_TESTS=ON -DTESSARY_EXAMPLES=ON
+test:
+	$(call install_missing,$(TEST_PACKAGES))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_OPTIONS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON $(TEST_OPTIONS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)
 
-bench: deps
-	@dpkg-query -W -f='$${Status}' libstb-dev 2>/dev/null | grep -q 'install ok installed' || \
-	    { SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); $$SUDO apt-get install -y -qq libstb-dev; }
+bench:
+	$(call install_missing,$(BENCH_PACKAGES))
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARY_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	# Three repetitions of every workload in random order, reported by their medians, so that a
@@ -51,8 +69,11 @@ bench: deps
 	    --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 	python3 bench/report.py build-bench/bench.json
 
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON
+# The fuzz targets reach the library and the software device only: no window part, no SDL2.
+fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTESSARY_FUZZ=ON -DTESSARY_WINDOW=OFF -DTESSARY_DEMO=OFF -DTESSARY_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run-all build-fuzz $(FUZZ_SECONDS)
 

@@ -3,7 +3,7 @@
 // abstract classes. Values are those of the runtime; gfx/soft/ implements the interfaces.
 #pragma once
 
-#include "platform/Win32Types.h"
+#include "../platform/Win32Types.h"
 
 using D3DFORMAT = uint32_t;
 using D3DCOLOR = uint32_t;

@@ -3,7 +3,7 @@
 // negotiated textures in one call. In/out values are written only on success.
 #pragma once
 
-#include "gfx/D3D8.h"
+#include "../gfx/D3D8.h"
 
 constexpr uint32_t TEXTURE_KIND_TEXTURE = 0;
 constexpr uint32_t TEXTURE_KIND_CUBE = 1;

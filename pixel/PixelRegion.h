@@ -3,7 +3,7 @@
 // caller chooses the resampling filter and its flags.
 #pragma once
 
-#include "gfx/D3D8.h"
+#include "../gfx/D3D8.h"
 
 constexpr uint32_t USE_DEFAULT = 0xFFFFFFFFu;
 

@@ -4,7 +4,7 @@
 // file header, as resource compilers store it.
 #pragma once
 
-#include "platform/Win32Types.h"
+#include "Win32Types.h"
 
 constexpr uintptr_t RT_BITMAP_ID = 2;
 inline const char* const RT_BITMAPA = reinterpret_cast<const char*>(RT_BITMAP_ID);

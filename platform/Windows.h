@@ -5,8 +5,8 @@
 // neighbours).
 #pragma once
 
-#include "platform/Resources.h"
-#include "platform/Win32Types.h"
+#include "Resources.h"
+#include "Win32Types.h"
 
 using ATOM = WORD;
 using SHORT = int16_t;

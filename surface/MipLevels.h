@@ -2,7 +2,7 @@
 // Filling the levels below a source level of a texture, cube texture or volume texture.
 #pragma once
 
-#include "gfx/D3D8.h"
+#include "../gfx/D3D8.h"
 
 HRESULT GenerateMipLevels(IDirect3DTexture8* texture, const PALETTEENTRY* palette, UINT sourceLevel,
                           DWORD filter);

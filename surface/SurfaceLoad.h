@@ -4,8 +4,8 @@
 // resource forms live in texture/SurfaceFromFile.h, beside the sources they open.
 #pragma once
 
-#include "codecs/image/DecodedImage.h"
-#include "gfx/D3D8.h"
+#include "../codecs/image/DecodedImage.h"
+#include "../gfx/D3D8.h"
 
 HRESULT SurfaceFromMemory(IDirect3DSurface8* destination, const PALETTEENTRY* destinationPalette,
                           const RECT* destinationRect, const void* sourceMemory,

@@ -4,8 +4,8 @@
 // success, info and palette as soon as the image is decoded.
 #pragma once
 
-#include "codecs/image/DecodedImage.h"
-#include "gfx/D3D8.h"
+#include "../codecs/image/DecodedImage.h"
+#include "../gfx/D3D8.h"
 
 HRESULT CubeTextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT edge,
                                 UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,

@@ -3,8 +3,8 @@
 // to SurfaceFromEncodedMemory, and it is closed again before the call returns.
 #pragma once
 
-#include "codecs/image/DecodedImage.h"
-#include "gfx/D3D8.h"
+#include "../codecs/image/DecodedImage.h"
+#include "../gfx/D3D8.h"
 
 HRESULT SurfaceFromFileA(IDirect3DSurface8* destination, const PALETTEENTRY* destinationPalette,
                          const RECT* destinationRect, LPCSTR file, const RECT* sourceRect,

@@ -4,8 +4,8 @@
 // palette as soon as the image is decoded.
 #pragma once
 
-#include "codecs/image/DecodedImage.h"
-#include "gfx/D3D8.h"
+#include "../codecs/image/DecodedImage.h"
+#include "../gfx/D3D8.h"
 
 HRESULT TextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,

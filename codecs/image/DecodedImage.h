@@ -3,7 +3,7 @@
 // ImageInfo, the summary handed to callers, and the decoder chain's entry point.
 #pragma once
 
-#include "gfx/D3D8.h"
+#include "../../gfx/D3D8.h"
 
 constexpr HRESULT IMGERR_INVALIDDATA = HRESULT(0x88760B59u);
 

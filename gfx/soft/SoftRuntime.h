@@ -7,7 +7,7 @@
 // test makes its own runtime, so one switch per kind of call is all a test needs.
 #pragma once
 
-#include "gfx/D3D8.h"
+#include "../D3D8.h"
 
 namespace soft {
 
