@@ -12,6 +12,9 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: demo run test build deps bench fuzz clean
 
+# The tests read our DDS files back with ImageMagick and Pillow, as users' tools would.
+test: PACKAGES += imagemagick python3-pil
+
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null \
 	    | grep -q 'install ok installed' || echo $$p; done); \
