@@ -257,6 +257,51 @@ bool LoadCubeFromFaces(IDirect3DDevice8* device, const ConvertJob& job,
     return true;
 }
 
+// A device that takes any size and chain gets DXT textures at the image's own size: the
+// negotiation rounds DXT sizes up to whole blocks, which would resample the whole image by a
+// row or two. The image is loaded unconverted at its size (the colour key applied), then
+// encoded into a texture of that size with the filter, and the chain generated with the mip
+// filter.
+bool LoadDxtAtImageSize(IDirect3DDevice8* device, const std::vector<uint8_t>& bytes,
+                        const ConvertJob& job, const ConvertOptions& options, Made* made,
+                        Wanted* wanted, std::string* error) {
+    Ref<IDirect3DTexture8> staging;
+    HRESULT hr = TextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), OPTION_DEFAULT,
+                                     OPTION_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     FILTER_NONE, FILTER_NONE, options.colorKey, &made->info,
+                                     made->palette, staging.Out());
+    if (FAILED(hr)) return Fail(hr, job.inputs[0], error);
+    D3DSURFACE_DESC desc;
+    staging->GetLevelDesc(0, &desc);
+    UINT w = desc.Width, h = desc.Height, levels = options.mipLevels;
+    D3DFORMAT format = options.format;
+    hr = NegotiateTextureRequirements(device, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED);
+    if (FAILED(hr)) return Fail(hr, "negotiation", error);
+    const uint32_t full = FullChainLength(desc.Width, desc.Height);
+    levels =
+        options.mipLevels == OPTION_DEFAULT || options.mipLevels == 0 || options.mipLevels > full
+            ? full
+            : options.mipLevels;
+    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, format, D3DPOOL_MANAGED,
+                               made->texture.Out());
+    if (FAILED(hr)) return Fail(hr, "texture", error);
+    {
+        Ref<IDirect3DSurface8> from, to;
+        hr = staging->GetSurfaceLevel(0, from.Out());
+        if (SUCCEEDED(hr)) hr = made->texture->GetSurfaceLevel(0, to.Out());
+        if (SUCCEEDED(hr)) {
+            hr = SurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
+                                    options.filter, 0);
+        }
+        if (FAILED(hr)) return Fail(hr, job.inputs[0], error);
+    }
+    hr = GenerateMipLevels(made->texture.Get(), nullptr, 0, options.mipFilter);
+    if (FAILED(hr)) return Fail(hr, "mip levels", error);
+    *wanted = Wanted{desc.Width, desc.Height,
+                     options.mipLevels == OPTION_DEFAULT ? 0 : options.mipLevels, options.format};
+    return true;
+}
+
 bool LoadOne(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptions& options,
              Made* made, Wanted* wanted, std::string* error) {
     std::vector<uint8_t> bytes;
@@ -264,6 +309,10 @@ bool LoadOne(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptio
     if (bytes.size() > 0xFFFFFFFFu) return Fail(E_OUTOFMEMORY, job.inputs[0], error);
     const bool cube = IsDdsCube(bytes);
     HRESULT hr;
+    if (!cube && IsDxt(options.format) && options.width == OPTION_DEFAULT &&
+        TakesAnyChain(device, false)) {
+        return LoadDxtAtImageSize(device, bytes, job, options, made, wanted, error);
+    }
     if (cube) {
         hr = CubeTextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), options.width,
                                      options.mipLevels, 0, options.format, D3DPOOL_MANAGED,
