@@ -53,6 +53,8 @@ bench: deps
 	    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
 	    --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 	python3 bench/report.py build-bench/bench.json
+	# tessary beside nvcompress and ImageMagick on real photographs (bench-only packages).
+	bash bench/peers.sh build-bench
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON
