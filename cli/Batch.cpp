@@ -3,6 +3,7 @@
 // one lock, so lines never mix. The progress line is redrawn at most five times a second.
 #include "cli/Batch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,8 @@ struct Shared {
     std::mutex lock;  // guards the streams, failures and the progress line
     std::condition_variable finished;
     std::vector<std::string> failures;  // "input: reason", in the order they happened
+    std::vector<uint64_t> inputBytes;   // per job
+    std::vector<size_t> order;          // jobs by input size, largest first
     bool progressShown = false;
 };
 
@@ -67,12 +70,12 @@ void Work(Shared* shared) {
     std::string openError;
     const bool open = converter.Open(*shared->profile, &openError);
     for (;;) {
-        const size_t index = shared->next.fetch_add(1);
-        if (index >= shared->jobs->size()) break;
-        const ConvertJob& job = (*shared->jobs)[index];
+        const size_t slot = shared->next.fetch_add(1);
+        if (slot >= shared->jobs->size()) break;
+        const ConvertJob& job = (*shared->jobs)[shared->order[slot]];
         std::string report, error = openError;
         const bool ok = open && converter.Convert(job, *shared->options, &report, &error);
-        const uint64_t bytes = InputBytes(job);
+        const uint64_t bytes = shared->inputBytes[shared->order[slot]];
         {
             std::lock_guard<std::mutex> hold(shared->lock);
             ClearProgress(shared);
@@ -103,6 +106,13 @@ size_t RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions& optio
     shared.options = &options;
     shared.profile = &profile;
     shared.settings = settings;
+    // The largest jobs go first, so that no worker is left with a large one at the end while
+    // the others wait; each job's output is the same whatever the order.
+    for (const ConvertJob& job : jobs) shared.inputBytes.push_back(InputBytes(job));
+    for (size_t i = 0; i < jobs.size(); ++i) shared.order.push_back(i);
+    std::stable_sort(shared.order.begin(), shared.order.end(), [&](size_t a, size_t b) {
+        return shared.inputBytes[a] > shared.inputBytes[b];
+    });
     const Clock::time_point start = Clock::now();
     const unsigned workers =
         unsigned(std::min<size_t>(settings.workers ? settings.workers : 1, jobs.size()));

@@ -309,10 +309,6 @@ bool LoadOne(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptio
     if (bytes.size() > 0xFFFFFFFFu) return Fail(E_OUTOFMEMORY, job.inputs[0], error);
     const bool cube = IsDdsCube(bytes);
     HRESULT hr;
-    if (!cube && IsDxt(options.format) && options.width == OPTION_DEFAULT &&
-        TakesAnyChain(device, false)) {
-        return LoadDxtAtImageSize(device, bytes, job, options, made, wanted, error);
-    }
     if (cube) {
         hr = CubeTextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), options.width,
                                      options.mipLevels, 0, options.format, D3DPOOL_MANAGED,
@@ -325,6 +321,15 @@ bool LoadOne(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptio
                                  options.colorKey, &made->info, made->palette, made->texture.Out());
     }
     if (FAILED(hr)) return Fail(hr, job.inputs[0], error);
+    if (!cube && options.width == OPTION_DEFAULT && TakesAnyChain(device, false)) {
+        D3DSURFACE_DESC desc;
+        made->texture->GetLevelDesc(0, &desc);
+        if (IsDxt(desc.Format) &&
+            (desc.Width != made->info.width || desc.Height != made->info.height)) {
+            made->texture.Reset();
+            return LoadDxtAtImageSize(device, bytes, job, options, made, wanted, error);
+        }
+    }
     uint32_t w = options.width != OPTION_DEFAULT ? options.width : made->info.width;
     uint32_t h = options.height != OPTION_DEFAULT  ? options.height
                  : options.width != OPTION_DEFAULT ? options.width

@@ -2,6 +2,7 @@
 // tessary: the command-line converter. Parses the command line, expands folders into their image
 // files, plans one output per job, checks that the output folder can be written before any work
 // starts, and hands the jobs to the batch.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,6 +166,11 @@ int RunConvert(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Images and textures of one job are freed before the next job asks for as much again:
+    // keeping the memory in the heap rather than returning it to the system spares every job
+    // the page faults of fresh memory.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine command;
     std::string error;
