@@ -13,6 +13,7 @@
 
 #include "codecs/image/DecodedImage.h"
 #include "gfx/Ref.h"
+#include "tests/support/FailingAllocator.h"
 #include "tests/support/SoftDevice.h"
 #include "texture/DdsWriter.h"
 
@@ -327,6 +328,45 @@ TEST_F(DdsWriterTest, FilesAreReplacedWholeOrLeftAlone) {
     }
     EXPECT_EQ(2u, entries);  // out.dds and its wide-named twin, no temporaries
     std::filesystem::remove_all(folder);
+}
+
+// Every failed fetch, lock or allocation comes back as its own result, with nothing written and
+// no reference left behind (the fixture counts live objects at the end).
+TEST_F(DdsWriterTest, FailuresOfTheRuntimeAndOfMemoryComeBack) {
+    Ref<IDirect3DCubeTexture8> cube;
+    ASSERT_EQ(S_OK, device->CreateCubeTexture(8, 2, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, cube.Out()));
+    const std::vector<uint8_t> whole = SaveToMemory(cube.Get());
+    for (soft::Fault kind : {soft::FAULT_GET_LEVEL, soft::FAULT_LOCK}) {
+        const uint32_t failures = softtest::SweepFaults(
+            kind,
+            [&] {
+                std::vector<uint8_t> buffer(whole.size());
+                UINT written = 0;
+                const HRESULT hr = SaveTextureToDdsMemory(cube.Get(), nullptr, buffer.data(),
+                                                          UINT(buffer.size()), &written);
+                EXPECT_EQ(SUCCEEDED(hr) ? whole.size() : 0u, written);
+                if (SUCCEEDED(hr)) {
+                    EXPECT_EQ(whole, buffer);
+                }
+                return hr;
+            },
+            [](HRESULT hr, uint32_t failedAt) {
+                EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "failed at " << failedAt;
+            });
+        EXPECT_EQ(12u, failures);  // six faces of two levels
+    }
+    const std::string target =
+        (std::filesystem::temp_directory_path() / ("dds_alloc_" + std::to_string(getpid())))
+            .string();
+    const uint64_t failures = testing_alloc::SweepAllocationFailures(
+        [&] { return SaveTextureToDdsFileA(cube.Get(), nullptr, target.c_str()); },
+        [&](HRESULT hr, uint64_t failedAt) {
+            EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "failed at " << failedAt;
+            EXPECT_EQ(failedAt == 0, std::filesystem::exists(target));
+        });
+    EXPECT_GE(failures, 1u);
+    EXPECT_EQ(whole, ReadFile(target));
+    std::filesystem::remove(target);
 }
 
 }  // namespace
