@@ -1,15 +1,15 @@
 // cli/PngWriting.cpp
-// libpng into memory, then the platform's whole-file write.
+// libpng into memory, then the file under a temporary name beside it, renamed once complete.
 #include "cli/PngWriting.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "cli/ResultText.h"
-#include "platform/FileWriting.h"
-#include "platform/Files.h"
 
 namespace {
 
@@ -42,6 +42,28 @@ bool EncodePng(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height
     return true;
 }
 
+std::atomic<uint32_t> s_temporarySerial{0};
+
+// The bytes under a fresh name beside path, renamed over it; nothing is left on failure.
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    const std::string temporary = path + "." + std::to_string(getpid()) + "." +
+                                  std::to_string(s_temporarySerial.fetch_add(1)) + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+    if (!file) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = std::strerror(!written ? writeError : errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WritePngFile(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height,
@@ -64,9 +86,5 @@ bool WritePngFile(const std::string& path, const uint32_t* pixels, uint32_t widt
         *error = "PNG encoding failed";
         return false;
     }
-    if (!WriteWholeFileA(path.c_str(), file.data(), file.size())) {
-        *error = DescribeResultCode(HRESULT_FROM_WIN32(GetLastError()));
-        return false;
-    }
-    return true;
+    return WriteWhole(path, file, error);
 }
