@@ -12,7 +12,7 @@ BUILD=${1:-build-bench}
 TESSARY=$BUILD/cli/tessary
 WORK=$BUILD/peers
 CORES=$(nproc)
-PACKAGES="mate-backgrounds lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 libnvtt-bin imagemagick"
+PACKAGES="mate-backgrounds lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 libnvtt-bin imagemagick bc"
 
 missing=$(for p in $PACKAGES; do dpkg-query -W -f='${Status}' $p 2>/dev/null | grep -q 'install ok installed' || echo $p; done)
 if [ -n "$missing" ]; then
