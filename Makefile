@@ -6,7 +6,7 @@
 # The Debian packages each target needs; the library itself needs only the first line.
 LIBRARY_PACKAGES := cmake g++ make libpng-dev libjpeg62-turbo-dev zlib1g-dev
 DEMO_PACKAGES := $(LIBRARY_PACKAGES) libsdl2-dev
-TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev libgmock-dev pkg-config python3
+TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev libgmock-dev pkg-config python3 imagemagick python3-pil
 BENCH_PACKAGES := $(DEMO_PACKAGES) libbenchmark-dev libstb-dev python3
 FUZZ_PACKAGES := $(LIBRARY_PACKAGES) clang libclang-rt-14-dev
 
@@ -47,7 +47,7 @@ run: demo
 
 # Tests, examples and the package checks are asked for by name, so that a missing dependency
 # fails the configuration rather than leaving them out.
-TEST_OPTIONS := -DTESSARY_DEMO=ON -DTESSARY_TESTS=ON -DTESSARY_EXAMPLES=ON
+TEST_OPTIONS := -DTESSARY_DEMO=ON -DTESSARY_TESTS=ON -DTESSARY_EXAMPLES=ON -DTESSARY_CLI=ON
 test:
 	$(call install_missing,$(TEST_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_OPTIONS)
@@ -68,6 +68,8 @@ bench:
 	    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
 	    --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 	python3 bench/report.py build-bench/bench.json
+	# tessary beside nvcompress and ImageMagick on real photographs (bench-only packages).
+	bash bench/peers.sh build-bench
 
 # The fuzz targets reach the library and the software device only: no window part, no SDL2.
 fuzz:

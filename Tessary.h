@@ -16,6 +16,7 @@
 #include "surface/MipLevels.h"
 #include "surface/SurfaceLoad.h"
 #include "texture/CubeTextureFromFile.h"
+#include "texture/DdsWriter.h"
 #include "texture/ResultText.h"
 #include "texture/SurfaceFromFile.h"
 #include "texture/TextureFromFile.h"

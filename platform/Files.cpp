@@ -11,16 +11,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <new>
 
 #include "platform/Text.h"
 
 namespace {
 
-constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
-constexpr DWORD ERROR_INVALID_NAME = 123;
-constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
 // Views start at multiples of the platform's allocation granularity.
 constexpr uint64_t VIEW_ALIGNMENT = 65536;
 
@@ -41,9 +38,11 @@ struct ViewRecord {
     ViewRecord* next;
 };
 
-// The open handles and views of the process (one thread).
+// The open handles and views of the process, shared by its threads: every walk or change of
+// either list holds s_listsLock.
 HandleRecord* s_handles = nullptr;
 ViewRecord* s_views = nullptr;
+std::mutex s_listsLock;
 
 HandleRecord* FindHandle(HANDLE handle, HandleKind kind) {
     for (HandleRecord* h = s_handles; h; h = h->next) {
@@ -94,11 +93,13 @@ HANDLE OpenForReading(const char* path, DWORD access, DWORD disposition) {
         return Fail(ERROR_ACCESS_DENIED);  // directories and devices do not open as files
     }
     HandleRecord* record =
-        new (std::nothrow) HandleRecord{HandleKind::File, fd, uint64_t(info.st_size), s_handles};
+        new (std::nothrow) HandleRecord{HandleKind::File, fd, uint64_t(info.st_size), nullptr};
     if (!record) {
         close(fd);
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
+    std::lock_guard<std::mutex> hold(s_listsLock);
+    record->next = s_handles;
     s_handles = record;
     return record;
 }
@@ -137,6 +138,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
 
 HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWORD sizeHigh,
                           DWORD sizeLow, LPCSTR) {
+    std::lock_guard<std::mutex> hold(s_listsLock);
     HandleRecord* source = FindHandle(file, HandleKind::File);
     if (!source) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -173,6 +175,7 @@ HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWOR
 }
 
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {
+    std::lock_guard<std::mutex> hold(s_listsLock);
     HandleRecord* source = FindHandle(mapping, HandleKind::Mapping);
     if (!source) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -210,6 +213,7 @@ void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offset
 }
 
 BOOL UnmapViewOfFile(const void* address) {
+    std::lock_guard<std::mutex> hold(s_listsLock);
     for (ViewRecord** link = &s_views; *link; link = &(*link)->next) {
         ViewRecord* view = *link;
         if (view->address == address) {
@@ -224,6 +228,7 @@ BOOL UnmapViewOfFile(const void* address) {
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+    std::lock_guard<std::mutex> hold(s_listsLock);
     HandleRecord* record = FindHandle(file, HandleKind::File);
     if (!record) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -236,6 +241,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    std::lock_guard<std::mutex> hold(s_listsLock);
     for (HandleRecord** link = &s_handles; *link; link = &(*link)->next) {
         HandleRecord* record = *link;
         if (record == handle) {

@@ -14,8 +14,8 @@ constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr UINT CP_UTF8 = 65001;
 
-// The calling thread's last error; the platform runs on one thread.
-DWORD s_lastError = ERROR_SUCCESS;
+// The calling thread's last error, one per thread as callers expect.
+thread_local DWORD s_lastError = ERROR_SUCCESS;
 
 }  // namespace
 

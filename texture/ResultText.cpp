@@ -15,11 +15,6 @@ struct KnownResult {
     const char* text;
 };
 
-constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr DWORD ERROR_INVALID_NAME = 123;
-constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
-constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
-
 // Each text fits ResultText::text with its NUL.
 const KnownResult KNOWN_RESULTS[] = {
     {S_OK, "success"},
@@ -38,6 +33,7 @@ const KnownResult KNOWN_RESULTS[] = {
     {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "access denied or a directory"},
     {HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE), "invalid handle"},
     {HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), "not enough memory"},
+    {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "disk full"},
     {HRESULT_FROM_WIN32(ERROR_INVALID_NAME), "invalid file name"},
     {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), "file name too long"},
     {HRESULT_FROM_WIN32(ERROR_FILE_INVALID), "file is empty or unreadable"},

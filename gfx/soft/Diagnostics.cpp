@@ -1,6 +1,9 @@
 // gfx/soft/Diagnostics.cpp
-// The runtime's process-wide test hooks: live objects, misuse, and the fault switches. Test
-// binaries run on one thread, so plain counters serve.
+// The runtime's process-wide test hooks: live objects, misuse, and the fault switches. They are
+// atomic, so that devices on several threads (a batch converter's workers) can create, lock and
+// release at the same time; a test that arms a fault still sees exactly its own calls counted.
+#include <atomic>
+
 #include "gfx/soft/Objects.h"
 #include "platform/FrameScaling.h"
 
@@ -8,16 +11,26 @@ namespace soft {
 
 namespace {
 
-uint64_t g_liveObjects = 0;
-uint64_t g_misuse = 0;
-bool g_lockChecks = true;
-bool g_fastPaths = true;
+std::atomic<uint64_t> g_liveObjects{0};
+std::atomic<uint64_t> g_misuse{0};
+std::atomic<bool> g_lockChecks{true};
+std::atomic<bool> g_fastPaths{true};
 
+// Each field is atomic on its own; arming is a test's single-threaded set-up, and a call takes
+// its number in one step, so exactly one call sees failAt.
 struct FaultSwitch {
-    uint32_t failAt = 0;  // 0: disarmed
-    uint32_t calls = 0;
-    bool happened = false;
-    HRESULT result = E_OUTOFMEMORY;
+    std::atomic<uint32_t> failAt{0};  // 0: disarmed
+    std::atomic<uint32_t> calls{0};
+    std::atomic<bool> happened{false};
+    std::atomic<HRESULT> result{E_OUTOFMEMORY};
+
+    void Arm(uint32_t n, HRESULT code) {
+        failAt = 0;  // disarmed while the others change
+        calls = 0;
+        happened = false;
+        result = code;
+        failAt = n;
+    }
 };
 FaultSwitch g_faults[FAULT_COUNT];
 
@@ -57,15 +70,15 @@ uint64_t MisuseCount() {
 
 void FailNthCall(Fault kind, uint32_t n, HRESULT result) {
     if (kind >= FAULT_COUNT) return;
-    g_faults[kind] = FaultSwitch{n, 0, false, result};
+    g_faults[kind].Arm(n, result);
 }
 
 void DisarmFaults() {
-    for (FaultSwitch& s : g_faults) s = FaultSwitch{};
+    for (FaultSwitch& s : g_faults) s.Arm(0, E_OUTOFMEMORY);
 }
 
 uint32_t CallsSinceArmed(Fault kind) {
-    return kind < FAULT_COUNT ? g_faults[kind].calls : 0;
+    return kind < FAULT_COUNT ? g_faults[kind].calls.load() : 0;
 }
 
 bool FaultHappened(Fault kind) {
@@ -74,9 +87,9 @@ bool FaultHappened(Fault kind) {
 
 bool TakeFault(Fault kind, HRESULT* result) {
     FaultSwitch& s = g_faults[kind];
-    if (s.failAt == 0) return false;
-    ++s.calls;
-    if (s.calls != s.failAt) return false;
+    const uint32_t failAt = s.failAt;
+    if (failAt == 0) return false;
+    if (s.calls.fetch_add(1) + 1 != failAt) return false;
     s.happened = true;
     *result = s.result;
     return true;
