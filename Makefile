@@ -4,7 +4,8 @@
 # Further targets: make build, make bench, make fuzz FUZZ_SECONDS=600.
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+            libepoxy-dev libgl1-mesa-dri libegl1 libegl-mesa0
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
