@@ -5,6 +5,7 @@
 #include <new>
 
 #include "gfx/gl/Objects.h"
+#include "platform/Memory.h"
 
 namespace gl {
 
@@ -97,9 +98,11 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
         }
     }
     if (inMemory) {
-        // Zeroed pages come from the system untouched until the library writes them.
+        // Zeroed pages come from the system untouched until the library writes them; large ones
+        // spare a fault per small page when it does.
         memory.reset(static_cast<uint8_t*>(std::calloc(size_t(offset), 1)));
         if (!memory) return E_OUTOFMEMORY;
+        AdviseLargePages(memory.get(), size_t(offset));
         for (uint32_t i = 0; i < count; ++i) made[i].bits = memory.get() + made[i].layout.offset;
     }
     levels = std::move(made);
