@@ -51,6 +51,8 @@ uniform sampler2D picture;
 uniform bool textured;
 uniform ivec3 colourStage;  // operation, argument 1, argument 2
 uniform ivec3 alphaStage;
+// 16-bit back buffers keep the top bits of each 8-bit channel; OpenGL would round instead.
+uniform bool sixteenBit;
 out vec4 result;
 vec4 Argument(int argument, vec4 texel) {
     return (argument & 15) == 2 ? texel : colour;  // texture; diffuse and current are the same here
@@ -66,7 +68,9 @@ vec4 Combine(ivec3 stage, vec4 texel) {
 void main() {
     // Without a texture, sampling gives opaque white.
     vec4 texel = textured ? texture(picture, uv) : vec4(1.0);
-    result = vec4(Combine(colourStage, texel).rgb, Combine(alphaStage, texel).a);
+    vec3 rgb = Combine(colourStage, texel).rgb;
+    if (sixteenBit) rgb = floor(floor(rgb * 255.0 + 0.5) / vec3(8.0, 4.0, 8.0)) / vec3(31.0, 63.0, 31.0);
+    result = vec4(rgb, Combine(alphaStage, texel).a);
 }
 )";
 
@@ -128,17 +132,27 @@ HRESULT Device::CreateBackBuffer(D3DFORMAT format, uint32_t width, uint32_t heig
     MakeCurrent();
     glGenFramebuffers(1, &framebuffer);
     glGenRenderbuffers(1, &colourBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, format == D3DFMT_R5G6B5 ? GL_RGB565 : GL_RGBA8,
-                          GLsizei(width), GLsizei(height));
-    HRESULT hr = ResultOf(TakeError(true));
-    if (FAILED(hr)) return hr;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
+    // A driver that cannot draw into 16-bit storage draws a 16-bit back buffer in 32 bits.
+    const GLenum storages[2] = {format == D3DFMT_R5G6B5 ? GLenum(GL_RGB565) : GLenum(GL_RGBA8),
+                                GL_RGBA8};
+    bool complete = false;
+    for (GLenum storage : storages) {
+        glRenderbufferStorage(GL_RENDERBUFFER, storage, GLsizei(width), GLsizei(height));
+        const HRESULT hr = ResultOf(TakeError(true));
+        if (FAILED(hr)) return hr;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colourBuffer);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) break;
+    }
+    if (!complete) {
         TakeError(false);
         return D3DERR_NOTAVAILABLE;
     }
+    // Colours are cut to the back buffer's bits, never dithered.
+    glDisable(GL_DITHER);
     glViewport(0, 0, GLsizei(width), GLsizei(height));
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -171,6 +185,7 @@ HRESULT Device::CreatePipeline() {
     p.colourStage = glGetUniformLocation(p.program, "colourStage");
     p.alphaStage = glGetUniformLocation(p.program, "alphaStage");
     p.picture = glGetUniformLocation(p.program, "picture");
+    p.sixteenBit = glGetUniformLocation(p.program, "sixteenBit");
     glGenVertexArrays(1, &p.vertexArray);
     glGenBuffers(1, &p.vertexBuffer);
     glGenSamplers(1, &p.sampler);
@@ -185,8 +200,15 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
     MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
-                 float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
+    const float alpha = float(color >> 24) / 255.0f;
+    if (backBufferFormat == D3DFMT_R5G6B5) {
+        // The top bits of each channel, as exact fractions of the 16-bit steps.
+        glClearColor(float(color >> 19 & 0x1F) / 31.0f, float(color >> 10 & 0x3F) / 63.0f,
+                     float(color >> 3 & 0x1F) / 31.0f, alpha);
+    } else {
+        glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
+                     float(color & 0xFF) / 255.0f, alpha);
+    }
     if (count == 0) {
         glClear(GL_COLOR_BUFFER_BIT);
     } else {
@@ -231,6 +253,7 @@ void Device::ApplyStates() {
     const bool textured = bound && bound->type == D3DRTYPE_TEXTURE && bound->name != 0;
     glUniform1i(p.textured, textured ? 1 : 0);
     glUniform1i(p.picture, 0);
+    glUniform1i(p.sixteenBit, backBufferFormat == D3DFMT_R5G6B5 ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textured ? bound->name : 0);
     glBindSampler(0, p.sampler);

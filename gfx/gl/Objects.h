@@ -241,7 +241,8 @@ struct Pipeline {
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0;
     GLuint sampler = 0;
-    GLint transform = -1, textured = -1, colourStage = -1, alphaStage = -1, picture = -1;
+    GLint transform = -1, textured = -1, colourStage = -1, alphaStage = -1, picture = -1,
+          sixteenBit = -1;
 };
 
 class Device final : public IDirect3DDevice8 {

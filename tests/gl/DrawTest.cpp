@@ -3,6 +3,7 @@
 // with a texture and the vertex colour, and the three kinds of triangle list. Both devices draw
 // the same calls on 64 x 64 back buffers; pixels on triangle and texel edges may differ, so 97%
 // must agree within 3 per channel.
+#include <cstdlib>
 #include <vector>
 
 #include "gfx/soft/SoftRuntime.h"
@@ -132,6 +133,56 @@ TEST_F(GlDrawTest, StatesDrawAsOnTheSoftwareDevice) {
             << "cull " << c.cull << (c.reversed ? " clockwise" : " counter-clockwise") << ", op "
             << c.colourOp << ", type " << c.type;
     }
+}
+
+// The full-screen demonstration draws into R5G6B5: cleared and drawn colours keep the top bits
+// of each channel there, as on the software device.
+TEST_F(GlDrawTest, SixteenBitBackBuffersHoldSixteenBitColours) {
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = 8;
+    parameters.BackBufferHeight = 4;
+    parameters.BackBufferFormat = D3DFMT_R5G6B5;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.Windowed = TRUE;
+    Ref<IDirect3D8> runtimes[2] = {Ref<IDirect3D8>(gl::CreateRuntime(D3D_SDK_VERSION)),
+                                   Ref<IDirect3D8>(soft::CreateRuntime(soft::DefaultProfile()))};
+    uint32_t pixels[2][32];
+    for (int i = 0; i < 2; ++i) {
+        Ref<IDirect3DDevice8> d;
+        ASSERT_EQ(D3D_OK, runtimes[i]->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                                    &parameters, d.Out()));
+        ASSERT_EQ(D3D_OK, d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF8743C1u, 1.0f, 0));
+        const D3DRECT corner = {0, 0, 2, 1};
+        ASSERT_EQ(D3D_OK, d->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF10F020u, 1.0f, 0));
+        // The lower half: a quad in the vertex colour alone.
+        const Vertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFF3B7DE7u, 0.0f, 0.0f},
+                                {1.0f, -1.0f, 0.5f, 0xFF3B7DE7u, 0.0f, 0.0f},
+                                {-1.0f, 0.0f, 0.5f, 0xFF3B7DE7u, 0.0f, 0.0f},
+                                {1.0f, 0.0f, 0.5f, 0xFF3B7DE7u, 0.0f, 0.0f}};
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(D3D_OK, d->BeginScene());
+        ASSERT_EQ(D3D_OK, d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)));
+        ASSERT_EQ(D3D_OK, d->EndScene());
+        if (i == 0) {
+            ASSERT_TRUE(gl::ReadBackBuffer(d.Get(), pixels[0], 8, 4));
+        } else {
+            for (uint32_t p = 0; p < 32; ++p)
+                pixels[1][p] = soft::ReadBackBufferPixel(d.Get(), p % 8, p / 8);
+        }
+    }
+    for (uint32_t p = 0; p < 32; ++p) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int(pixels[0][p] >> shift & 0xFF) - int(pixels[1][p] >> shift & 0xFF);
+            EXPECT_LE(std::abs(d), 1) << "pixel " << p;
+        }
+    }
+    // The colours lost their low bits: 0x87 in 5 bits is 0x84 again, 0x3B is 0x39.
+    EXPECT_EQ(0x84u, pixels[0][8] >> 16);
+    EXPECT_EQ(0x39u, pixels[0][31] >> 16);
 }
 
 TEST_F(GlDrawTest, DrawingNeedsAScenePositionsAndAKnownVertexFormat) {
