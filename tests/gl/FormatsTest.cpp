@@ -88,7 +88,8 @@ TEST_F(GlFormatsTest, CapabilitiesComeFromTheDriver) {
 }
 
 // Every level of the texture TextureFromFileExA makes from the picture, read back from OpenGL,
-// holds the bytes the software device's lock shows for the same call.
+// holds the bytes the software device's lock shows for the same call; in the default pool the
+// library stages the levels in system memory and sends them with UpdateTexture.
 TEST_F(GlFormatsTest, LevelDataMatchesTheSoftwareDeviceInEveryFormat) {
     const std::string picture = std::string(TESSARY_SOURCE_DIR) + "/Images/Ship.bmp";
     Ref<IDirect3D8> softRuntime(soft::CreateRuntime(soft::AllFormatsProfile()));
@@ -108,27 +109,30 @@ TEST_F(GlFormatsTest, LevelDataMatchesTheSoftwareDeviceInEveryFormat) {
         if (format == D3DFMT_V8U8 || format == D3DFMT_Q8W8V8U8 || format == D3DFMT_V16U16) {
             continue;
         }
-        SCOPED_TRACE(testing::Message() << "format " << format);
         // A colour key gives the alpha channels something to hold.
-        Ref<IDirect3DTexture8> made[2];
-        IDirect3DDevice8* devices[2] = {device.Get(), softDevice.Get()};
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_EQ(D3D_OK, TextureFromFileExA(devices[i], picture.c_str(), 64, 64, 0, 0, format,
-                                                 D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT,
-                                                 0xFF000000u, nullptr, nullptr, made[i].Out()));
-        }
-        ASSERT_EQ(made[1]->GetLevelCount(), made[0]->GetLevelCount());
-        EXPECT_EQ(7u, made[0]->GetLevelCount());
-        for (UINT level = 0; level < made[0]->GetLevelCount(); ++level) {
-            D3DSURFACE_DESC desc;
-            ASSERT_EQ(D3D_OK, made[1]->GetLevelDesc(level, &desc));
-            ASSERT_EQ(format, desc.Format);
-            D3DLOCKED_RECT locked;
-            ASSERT_EQ(D3D_OK, made[1]->LockRect(level, &locked, nullptr, D3DLOCK_READONLY));
-            const std::vector<uint8_t> expected =
-                PackedRows(locked, format, desc.Width, desc.Height);
-            made[1]->UnlockRect(level);
-            EXPECT_EQ(expected, ReadGlLevel(made[0].Get(), format, 0, level)) << "level " << level;
+        auto load = [&](IDirect3DDevice8* d, D3DPOOL pool, IDirect3DTexture8** out) {
+            return TextureFromFileExA(d, picture.c_str(), 64, 64, 0, 0, format, pool, USE_DEFAULT,
+                                      USE_DEFAULT, 0xFF000000u, nullptr, nullptr, out);
+        };
+        Ref<IDirect3DTexture8> expected;
+        ASSERT_EQ(D3D_OK, load(softDevice.Get(), D3DPOOL_MANAGED, expected.Out())) << format;
+        ASSERT_EQ(7u, expected->GetLevelCount());
+        for (D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_DEFAULT}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", pool " << pool);
+            Ref<IDirect3DTexture8> made;
+            ASSERT_EQ(D3D_OK, load(device.Get(), pool, made.Out()));
+            ASSERT_EQ(expected->GetLevelCount(), made->GetLevelCount());
+            for (UINT level = 0; level < made->GetLevelCount(); ++level) {
+                D3DSURFACE_DESC desc;
+                ASSERT_EQ(D3D_OK, made->GetLevelDesc(level, &desc));
+                ASSERT_EQ(format, desc.Format);
+                D3DLOCKED_RECT locked;
+                ASSERT_EQ(D3D_OK, expected->LockRect(level, &locked, nullptr, D3DLOCK_READONLY));
+                const std::vector<uint8_t> rows =
+                    PackedRows(locked, format, desc.Width, desc.Height);
+                expected->UnlockRect(level);
+                EXPECT_EQ(rows, ReadGlLevel(made.Get(), format, 0, level)) << "level " << level;
+            }
         }
     }
 }
