@@ -365,6 +365,8 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
         glFlush();
         return ResultOf(TakeError(false));
     }
+    // The platform's windows are not OpenGL windows: the finished frame is read back and shown
+    // (scaled, and paced) by the platform as the software runtime's frames are.
     if (!ReadBackBuffer(presentPixels.get(), backBufferWidth, backBufferHeight)) {
         return D3DERR_DEVICELOST;
     }

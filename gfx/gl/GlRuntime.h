@@ -35,8 +35,9 @@ uint64_t LiveObjectCount();
 // the call that met it), process-wide. Tests keep this at zero.
 uint64_t UnexpectedErrorCount();
 
-// From now on the nth OpenGL allocation (1-based: texture storage at creation, uploads at unlock
-// and UpdateTexture) reports GL_OUT_OF_MEMORY, as a driver would; 0 disarms.
+// From now on the nth OpenGL allocation (1-based: texture and back-buffer storage at creation,
+// uploads at unlock, UpdateTexture and before a draw, vertex data at a draw) reports
+// GL_OUT_OF_MEMORY, as a driver would; 0 disarms.
 void FailNthAllocation(uint32_t n);
 
 // The device's back buffer as 0x00RRGGBB pixels, rows top-down, width x height of the back
