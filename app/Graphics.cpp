@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/Demo.h"
+#include "app/RuntimeChoice.h"
 #include "math/Matrix.h"
 #include "texture/TextureFromFile.h"
 
@@ -21,7 +22,7 @@ const float FIELD_OF_VIEW = std::bit_cast<float>(0x3F060A92u);
 bool InitGraphics() {
     srand(GetTickCount());
 
-    g_direct3d = Direct3DCreate8(D3D_SDK_VERSION);
+    g_direct3d = CreateDemoRuntime(D3D_SDK_VERSION);
     if (!g_direct3d) return false;
 
     D3DDISPLAYMODE mode;

@@ -26,6 +26,7 @@ BASELINES = [
     (r"BM_TentUp", r"BM_BaselineStbTentUp"),
     (r"BM_MipChain/.*", r"BM_BaselineMipLoop"),
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
+    (r"BM_GlTextureFromMemory/(.*)", r"BM_GlBaselineTexImage/\1"),
 ]
 
 # Further ratios shown below the table: our work against the same work under other conditions,
@@ -35,6 +36,8 @@ OTHER_RATIOS = [
      "vs libjpeg into a buffer allocated per image"),
     (r"BM_FloorReadTopLevel", r"BM_BaselineMipLoop",
      "reading the top level alone vs the plain mip loop: the floor of any mip chain"),
+    (r"BM_GlFrame(Intact|Exploded)/real_time", r"BM_Frame\1",
+     "the demonstration's frame on OpenGL (llvmpipe; CPU time of the calling thread, its workers not counted) vs the software device"),
 ]
 
 # The ratios the library aims at (our time / baseline time), where one is set.
@@ -47,6 +50,7 @@ TARGETS = [
     (r"BM_TentUp", "<= 0.5"),
     (r"BM_ConvertDxt/a8r8g8b8_to_dxt1/2048/2048", "<= 1.0"),
     (r"BM_TextureFromFile/jpeg_q90/4096/4096", "<= 1.25"),
+    (r"BM_GlTextureFromMemory/4096/real_time", "<= 1.25"),
     (r"BM_Frame640(Intact|Exploded)", "<= 1 ms"),  # 1000 frames per second, a time not a ratio
 ]
 

@@ -8,10 +8,14 @@
 #include <thread>
 
 void RefreshClock::WaitForNextRefresh(uint32_t refreshRate) {
+    std::this_thread::sleep_until(NextRefresh(Clock::now(), refreshRate));
+}
+
+RefreshClock::Clock::time_point RefreshClock::NextRefresh(Clock::time_point now,
+                                                          uint32_t refreshRate) {
     if (refreshRate == 0) refreshRate = DEFAULT_REFRESH_RATE;
     const Clock::duration wanted =
         std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / refreshRate;
-    const Clock::time_point now = Clock::now();
     if (wanted != period) {
         period = wanted;
         epoch = now;
@@ -21,7 +25,7 @@ void RefreshClock::WaitForNextRefresh(uint32_t refreshRate) {
     // A wake-up a little early must not show two frames at one refresh.
     if (next <= lastRefresh) next = lastRefresh + 1;
     lastRefresh = next;
-    std::this_thread::sleep_until(epoch + next * period);
+    return epoch + next * period;
 }
 
 bool IsPresentPacingWanted() {

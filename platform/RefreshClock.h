@@ -8,12 +8,17 @@
 
 class RefreshClock {
 public:
-    // Sleeps until the first refresh, at refreshRate per second, that lies after now and after
-    // the refresh the previous frame was shown at. A new rate starts the clock afresh.
+    using Clock = std::chrono::steady_clock;
+
+    // Sleeps until NextRefresh(now, refreshRate).
     void WaitForNextRefresh(uint32_t refreshRate);
 
+    // The first refresh, at refreshRate per second (the default rate for 0), that lies after now
+    // and after the refresh the previous frame was shown at; the frame ready at now is shown
+    // then. A new rate starts the clock afresh at now.
+    Clock::time_point NextRefresh(Clock::time_point now, uint32_t refreshRate);
+
 private:
-    using Clock = std::chrono::steady_clock;
     Clock::time_point epoch{};
     Clock::duration period{};
     int64_t lastRefresh = 0;

@@ -1,7 +1,9 @@
 // tests/gfx/PresentPacingTest.cpp
 // Presents keep to the display's refresh (a pretended rate, or 60 a second where the display
 // reports none, as the offscreen driver does), sleeping between refreshes rather than spinning;
-// TESSARY_NO_VSYNC=1 lets them run as fast as they are made.
+// TESSARY_NO_VSYNC=1 lets them run as fast as they are made. The exact schedule is checked in
+// simulated time by the refresh clock's own tests; here, in real time on a machine that may be
+// busy, a frame can miss its refresh but never come early.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -64,7 +66,8 @@ TEST_F(PresentPacing, OneFramePerRefreshWithoutSpinning) {
         platform_test::SetFakeRefreshRate(c.pretended);
         double wall = 0, cpu = 0;
         Run(int(c.rate), &wall, &cpu);  // a second of frames
-        EXPECT_NEAR(double(c.rate), c.rate / wall, 0.02 * c.rate) << "frames per second";
+        EXPECT_LE(c.rate / wall, 1.02 * c.rate) << "frames per second";
+        EXPECT_GE(c.rate / wall, 0.5 * c.rate) << "frames per second";
         EXPECT_LT(cpu, 0.25 * wall) << "the waits sleep";
     }
 }

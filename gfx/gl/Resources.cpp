@@ -1,0 +1,460 @@
+// gfx/gl/Resources.cpp
+// Textures, cube textures and volume textures with their level surfaces and volumes: the
+// system-memory copy of each level, the OpenGL texture, locks and the uploads that end them.
+#include <cstdlib>
+#include <new>
+
+#include "gfx/gl/Objects.h"
+#include "platform/Memory.h"
+
+namespace gl {
+
+namespace {
+
+// Resources beyond this many bytes of memory are refused rather than allocated.
+constexpr uint64_t MAX_RESOURCE_BYTES = uint64_t(1) << 30;
+
+GLenum TargetOf(D3DRESOURCETYPE type) {
+    switch (type) {
+        case D3DRTYPE_CUBETEXTURE:
+            return GL_TEXTURE_CUBE_MAP;
+        case D3DRTYPE_VOLUMETEXTURE:
+            return GL_TEXTURE_3D;
+        default:
+            return GL_TEXTURE_2D;
+    }
+}
+
+uint32_t Span(uint32_t from, uint32_t to) {
+    return to - from;
+}
+
+// The unpack state a pitched level needs: rows pitch bytes apart, slices slicePitch apart. With
+// an alignment of 8, a row length of L pixels steps align8(L x bpp) bytes; pitches are multiples
+// of 8 at least 8 beyond the row, so L = (pitch - 8) / bpp + 1 steps exactly one pitch.
+void SetUnpackLayout(const LevelLayout& layout, uint32_t unitBytes) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint((layout.pitch - ROW_PADDING_BYTES) / unitBytes + 1));
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, GLint(layout.slicePitch / layout.pitch));
+}
+
+void ResetUnpackLayout() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+}
+
+}  // namespace
+
+void TextureCore::FreeMemory::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
+TextureCore::~TextureCore() {
+    if (!device) return;
+    if (name) {
+        device->MakeCurrent();
+        glDeleteTextures(1, &name);
+    }
+    device->ForgetTexture(this);
+    device->Release();
+    NoteObjectDestroyed();
+}
+
+HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uint32_t width,
+                                uint32_t height, uint32_t depth, uint32_t levelTotal,
+                                uint32_t faces, DWORD usageMask, D3DFORMAT formatCode,
+                                D3DPOOL poolCode) {
+    // From here on the destructor gives back what this takes.
+    device = owner;
+    device->AddRef();
+    NoteObjectCreated();
+    type = resourceType;
+    pool = poolCode;
+    usage = usageMask;
+    format = formatCode;
+    unit = FindStorageUnit(formatCode);
+    // System-memory and scratch textures live only in memory; the default pool only in OpenGL.
+    const bool inGl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
+    const bool inMemory = pool != D3DPOOL_DEFAULT;
+    glFormat = inGl ? FindGlFormat(formatCode) : nullptr;
+    target = TargetOf(resourceType);
+    levelCount = levelTotal;
+    faceCount = faces;
+
+    const uint32_t count = faces * levelTotal;
+    std::unique_ptr<Level[]> made(new (std::nothrow) Level[count]);
+    if (!made) return E_OUTOFMEMORY;
+    uint64_t offset = 0;
+    for (uint32_t face = 0; face < faces; ++face) {
+        for (uint32_t level = 0; level < levelTotal; ++level) {
+            LevelLayout& layout = made[face * levelTotal + level].layout;
+            if (!ComputeLevelLayout(*unit, LevelSize(width, level), LevelSize(height, level),
+                                    LevelSize(depth, level), offset, &layout)) {
+                return E_OUTOFMEMORY;
+            }
+            offset += layout.bytes;
+            if (offset > MAX_RESOURCE_BYTES) return E_OUTOFMEMORY;
+        }
+    }
+    if (inMemory) {
+        // Zeroed pages come from the system untouched until the library writes them; large ones
+        // spare a fault per small page when it does.
+        memory.reset(static_cast<uint8_t*>(std::calloc(size_t(offset), 1)));
+        if (!memory) return E_OUTOFMEMORY;
+        AdviseLargePages(memory.get(), size_t(offset));
+        for (uint32_t i = 0; i < count; ++i) made[i].bits = memory.get() + made[i].layout.offset;
+    }
+    levels = std::move(made);
+    return glFormat ? AllocateGlLevels() : D3D_OK;
+}
+
+HRESULT TextureCore::AllocateGlLevels() {
+    device->MakeCurrent();
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(levelCount - 1));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, glFormat->swizzle);
+    // Storage only; contents come with the first unlock or UpdateTexture. Compressed formats take
+    // plain texture images too, which give their storage without data.
+    const GLenum dataFormat = glFormat->compressed ? GL_RGBA : glFormat->uploadFormat;
+    const GLenum dataType = glFormat->compressed ? GL_UNSIGNED_BYTE : glFormat->uploadType;
+    for (uint32_t face = 0; face < faceCount; ++face) {
+        const GLenum image =
+            target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+        for (uint32_t level = 0; level < levelCount; ++level) {
+            const LevelLayout& l = LevelAt(face, level).layout;
+            if (target == GL_TEXTURE_3D) {
+                glTexImage3D(image, GLint(level), GLint(glFormat->internalFormat), GLsizei(l.width),
+                             GLsizei(l.height), GLsizei(l.depth), 0, dataFormat, dataType, nullptr);
+            } else {
+                glTexImage2D(image, GLint(level), GLint(glFormat->internalFormat), GLsizei(l.width),
+                             GLsizei(l.height), 0, dataFormat, dataType, nullptr);
+            }
+        }
+    }
+    return ResultOf(TakeError(true));
+}
+
+HRESULT TextureCore::Upload(uint32_t face, uint32_t mip, const Region& region,
+                            const uint8_t* levelBits) {
+    const LevelLayout& layout = LevelAt(face, mip).layout;
+    const uint32_t w = Span(region.left, region.right);
+    const uint32_t h = Span(region.top, region.bottom);
+    const uint32_t d = Span(region.front, region.back);
+    if (w == 0 || h == 0 || d == 0) return D3D_OK;
+    device->MakeCurrent();
+    glBindTexture(target, name);
+    const GLenum image =
+        target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+    const uint8_t* start = levelBits + RegionOffset(*unit, layout, region);
+    if (glFormat->compressed) {
+        // Row of blocks by row of blocks: each is contiguous in memory, and the last may be
+        // shorter than a block where the level ends.
+        const GLsizei rowBytes = GLsizei((w + 3) / 4 * unit->bytes);
+        for (uint32_t z = 0; z < d; ++z) {
+            const uint8_t* slice = start + uint64_t(z) * layout.slicePitch;
+            for (uint32_t y = region.top, row = 0; y < region.bottom; y += 4, ++row) {
+                const uint32_t rows = region.bottom - y < 4 ? region.bottom - y : 4;
+                const uint8_t* p = slice + uint64_t(row) * layout.pitch;
+                if (target == GL_TEXTURE_3D) {
+                    glCompressedTexSubImage3D(image, GLint(mip), GLint(region.left), GLint(y),
+                                              GLint(region.front + z), GLsizei(w), GLsizei(rows), 1,
+                                              glFormat->internalFormat, rowBytes, p);
+                } else {
+                    glCompressedTexSubImage2D(image, GLint(mip), GLint(region.left), GLint(y),
+                                              GLsizei(w), GLsizei(rows), glFormat->internalFormat,
+                                              rowBytes, p);
+                }
+            }
+        }
+    } else {
+        SetUnpackLayout(layout, unit->bytes);
+        if (target == GL_TEXTURE_3D) {
+            glTexSubImage3D(image, GLint(mip), GLint(region.left), GLint(region.top),
+                            GLint(region.front), GLsizei(w), GLsizei(h), GLsizei(d),
+                            glFormat->uploadFormat, glFormat->uploadType, start);
+        } else {
+            glTexSubImage2D(image, GLint(mip), GLint(region.left), GLint(region.top), GLsizei(w),
+                            GLsizei(h), glFormat->uploadFormat, glFormat->uploadType, start);
+        }
+        ResetUnpackLayout();
+    }
+    return ResultOf(TakeError(true));
+}
+
+Region TextureCore::WholeLevel(const Level& level) const {
+    return Region{0, 0, 0, level.layout.width, level.layout.height, level.layout.depth};
+}
+
+HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, void** bits,
+                               INT* pitch, INT* slicePitch) {
+    // Default-pool levels live only in OpenGL: callers stage through system memory.
+    if (!level.bits || level.locked) return D3DERR_INVALIDCALL;
+    uint64_t offset = 0;
+    if (region) {
+        if (!IsValidRegion(*unit, level.layout, *region)) return D3DERR_INVALIDCALL;
+        offset = RegionOffset(*unit, level.layout, *region);
+    }
+    level.locked = true;
+    level.readOnly = (flags & D3DLOCK_READONLY) != 0;
+    level.region = region ? *region : WholeLevel(level);
+    *bits = level.bits + offset;
+    *pitch = INT(level.layout.pitch);
+    if (slicePitch) *slicePitch = INT(level.layout.slicePitch);
+    return D3D_OK;
+}
+
+HRESULT TextureCore::UnlockLevel(uint32_t face, uint32_t mip) {
+    Level& level = LevelAt(face, mip);
+    if (!level.locked) return D3DERR_INVALIDCALL;
+    level.locked = false;
+    if (level.readOnly || !glFormat) return D3D_OK;
+    // Until the OpenGL level has had all of its contents, a partial lock sends the whole level.
+    const Region region = level.uploaded ? level.region : WholeLevel(level);
+    const HRESULT hr = Upload(face, mip, region, level.bits);
+    level.uploaded = SUCCEEDED(hr);
+    return hr;
+}
+
+HRESULT TextureCore::SendPendingLevels() {
+    if (!glFormat || !levels[0].bits) return D3D_OK;
+    for (uint32_t face = 0; face < faceCount; ++face) {
+        for (uint32_t mip = 0; mip < levelCount; ++mip) {
+            Level& level = LevelAt(face, mip);
+            if (level.uploaded || level.locked) continue;
+            const HRESULT hr = Upload(face, mip, WholeLevel(level), level.bits);
+            if (FAILED(hr)) return hr;
+            level.uploaded = true;
+        }
+    }
+    return D3D_OK;
+}
+
+bool TextureCore::IsAnyLevelLocked() const {
+    for (uint32_t i = 0; i < faceCount * levelCount; ++i) {
+        if (levels[i].locked) return true;
+    }
+    return false;
+}
+
+void TextureCore::FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const {
+    desc->Format = format;
+    desc->Type = D3DRTYPE_SURFACE;
+    desc->Usage = usage;
+    desc->Pool = pool;
+    desc->Size = uint32_t(level.layout.bytes);
+    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+    desc->Width = level.layout.width;
+    desc->Height = level.layout.height;
+}
+
+void TextureCore::FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const {
+    desc->Format = format;
+    desc->Type = D3DRTYPE_VOLUME;
+    desc->Usage = usage;
+    desc->Pool = pool;
+    desc->Size = uint32_t(level.layout.bytes);
+    desc->Width = level.layout.width;
+    desc->Height = level.layout.height;
+    desc->Depth = level.layout.depth;
+}
+
+HRESULT LockSurfaceLevel(TextureCore* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
+                         const RECT* rect, DWORD flags) {
+    if (!locked) return D3DERR_INVALIDCALL;
+    Region region;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right < 0 || rect->bottom < 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        region = Region{uint32_t(rect->left),  uint32_t(rect->top),    0,
+                        uint32_t(rect->right), uint32_t(rect->bottom), 1};
+    }
+    void* bits;
+    INT pitch;
+    const HRESULT hr = core->LockLevel(core->LevelAt(face, level), rect ? &region : nullptr, flags,
+                                       &bits, &pitch, nullptr);
+    if (FAILED(hr)) return hr;
+    locked->pBits = bits;
+    locked->Pitch = pitch;
+    return D3D_OK;
+}
+
+// Level surfaces and volumes: a first reference takes one on the texture, the last gives it back.
+
+void LevelSurface::Attach(IUnknown8* owner, TextureCore* texture, uint32_t faceIndex,
+                          uint32_t levelIndex) {
+    container = owner;
+    core = texture;
+    face = faceIndex;
+    level = levelIndex;
+}
+
+ULONG LevelSurface::AddRef() {
+    if (refs++ == 0) container->AddRef();
+    return refs;
+}
+
+ULONG LevelSurface::Release() {
+    if (refs == 0) return 0;
+    const ULONG left = --refs;
+    if (left == 0) container->Release();  // may destroy this surface with its texture
+    return left;
+}
+
+HRESULT LevelSurface::GetDevice(IDirect3DDevice8** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    core->device->AddRef();
+    *out = core->device;
+    return D3D_OK;
+}
+
+HRESULT LevelSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    core->FillSurfaceDesc(core->LevelAt(face, level), desc);
+    return D3D_OK;
+}
+
+HRESULT LevelSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    return LockSurfaceLevel(core, face, level, locked, rect, flags);
+}
+
+HRESULT LevelSurface::UnlockRect() {
+    return core->UnlockLevel(face, level);
+}
+
+void LevelVolume::Attach(IUnknown8* owner, TextureCore* texture, uint32_t levelIndex) {
+    container = owner;
+    core = texture;
+    level = levelIndex;
+}
+
+ULONG LevelVolume::AddRef() {
+    if (refs++ == 0) container->AddRef();
+    return refs;
+}
+
+ULONG LevelVolume::Release() {
+    if (refs == 0) return 0;
+    const ULONG left = --refs;
+    if (left == 0) container->Release();
+    return left;
+}
+
+HRESULT LevelVolume::GetDevice(IDirect3DDevice8** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    core->device->AddRef();
+    *out = core->device;
+    return D3D_OK;
+}
+
+HRESULT LevelVolume::GetDesc(D3DVOLUME_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    core->FillVolumeDesc(core->LevelAt(0, level), desc);
+    return D3D_OK;
+}
+
+HRESULT LevelVolume::LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) {
+    if (!locked) return D3DERR_INVALIDCALL;
+    Region region;
+    if (box) region = Region{box->Left, box->Top, box->Front, box->Right, box->Bottom, box->Back};
+    void* bits;
+    INT rowPitch, slicePitch;
+    const HRESULT hr = core->LockLevel(core->LevelAt(0, level), box ? &region : nullptr, flags,
+                                       &bits, &rowPitch, &slicePitch);
+    if (FAILED(hr)) return hr;
+    locked->pBits = bits;
+    locked->RowPitch = rowPitch;
+    locked->SlicePitch = slicePitch;
+    return D3D_OK;
+}
+
+HRESULT LevelVolume::UnlockBox() {
+    return core->UnlockLevel(0, level);
+}
+
+// The three textures.
+
+HRESULT Texture::MakeLevels() {
+    surfaces.reset(new (std::nothrow) LevelSurface[levelCount]);
+    if (!surfaces) return E_OUTOFMEMORY;
+    for (uint32_t i = 0; i < levelCount; ++i) surfaces[i].Attach(this, this, 0, i);
+    return D3D_OK;
+}
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levelCount || !desc) return D3DERR_INVALIDCALL;
+    FillSurfaceDesc(LevelAt(0, level), desc);
+    return D3D_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
+    if (level >= levelCount || !surface) return D3DERR_INVALIDCALL;
+    surfaces[level].AddRef();
+    *surface = &surfaces[level];
+    return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= levelCount) return D3DERR_INVALIDCALL;
+    return LockSurfaceLevel(this, 0, level, locked, rect, flags);
+}
+
+HRESULT Texture::UnlockRect(UINT level) {
+    if (level >= levelCount) return D3DERR_INVALIDCALL;
+    return UnlockLevel(0, level);
+}
+
+HRESULT CubeTexture::MakeLevels() {
+    surfaces.reset(new (std::nothrow) LevelSurface[6 * levelCount]);
+    if (!surfaces) return E_OUTOFMEMORY;
+    for (uint32_t face = 0; face < 6; ++face) {
+        for (uint32_t i = 0; i < levelCount; ++i) {
+            surfaces[face * levelCount + i].Attach(this, this, face, i);
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levelCount || !desc) return D3DERR_INVALIDCALL;
+    FillSurfaceDesc(LevelAt(0, level), desc);
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
+                                       IDirect3DSurface8** surface) {
+    if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= levelCount || !surface) {
+        return D3DERR_INVALIDCALL;
+    }
+    LevelSurface& s = surfaces[face * levelCount + level];
+    s.AddRef();
+    *surface = &s;
+    return D3D_OK;
+}
+
+HRESULT VolumeTexture::MakeLevels() {
+    volumes.reset(new (std::nothrow) LevelVolume[levelCount]);
+    if (!volumes) return E_OUTOFMEMORY;
+    for (uint32_t i = 0; i < levelCount; ++i) volumes[i].Attach(this, this, i);
+    return D3D_OK;
+}
+
+HRESULT VolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) {
+    if (level >= levelCount || !desc) return D3DERR_INVALIDCALL;
+    FillVolumeDesc(LevelAt(0, level), desc);
+    return D3D_OK;
+}
+
+HRESULT VolumeTexture::GetVolumeLevel(UINT level, IDirect3DVolume8** volume) {
+    if (level >= levelCount || !volume) return D3DERR_INVALIDCALL;
+    volumes[level].AddRef();
+    *volume = &volumes[level];
+    return D3D_OK;
+}
+
+}  // namespace gl

@@ -1,0 +1,10 @@
+// tests/app/SoftRuntimeChoice.cpp
+// The demonstration's tests look at the software runtime's back buffer and record what reaches
+// Direct3DCreate8: the demonstration's start-up is told to take the software runtime.
+#include <cstdlib>
+
+namespace {
+
+const bool SOFT_RUNTIME_CHOSEN = setenv("TESSARY_DEVICE", "soft", 1) == 0;
+
+}  // namespace
