@@ -23,6 +23,7 @@ BASELINES = [
     (r"BM_Convert/(x8r8g8b8_to_r5g6b5_dither|a8r8g8b8_to_a4r4g4b4_dither)/(.*)",
      r"BM_BaselineLoop/\1/\2"),
     (r"BM_ConvertDxt/(.*)", r"BM_BaselineStbDxt/\1"),
+    (r"BM_CompressSurface/a8r8g8b8_to_(dxt[15])_\w+/(.*)", r"BM_BaselineStbDxt/a8r8g8b8_to_\1/\2"),
     (r"BM_TentUp", r"BM_BaselineStbTentUp"),
     (r"BM_MipChain/.*", r"BM_BaselineMipLoop"),
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
@@ -37,6 +38,10 @@ OTHER_RATIOS = [
      "reading the top level alone vs the plain mip loop: the floor of any mip chain"),
 ]
 
+# The DXT encoders and their peers, listed with time and PSNR side by side.
+DXT_PEERS = (r"BM_(ConvertDxt|CompressSurface|BaselineStbDxt|BaselineStbDxtHighQual|"
+             r"BaselineSquish)/.*2048/2048")
+
 # The ratios the library aims at (our time / baseline time), where one is set.
 TARGETS = [
     (r"BM_Decode/(png_rgba?|jpeg_q90)/4096/4096", "<= 1.1"),
@@ -46,6 +51,7 @@ TARGETS = [
     (r"BM_MipChain/box", "<= 0.5"),
     (r"BM_TentUp", "<= 0.5"),
     (r"BM_ConvertDxt/a8r8g8b8_to_dxt1/2048/2048", "<= 1.0"),
+    (r"BM_CompressSurface/a8r8g8b8_to_dxt[15]_high/2048/2048", "<= 1.0"),
     (r"BM_TextureFromFile/jpeg_q90/4096/4096", "<= 1.25"),
     (r"BM_Frame640(Intact|Exploded)", "<= 1 ms"),  # 1000 frames per second, a time not a ratio
 ]
@@ -164,6 +170,13 @@ def main(argv):
         print("ratios to further baselines (first run):")
         for line in others:
             print(line)
+    peers = [n for n in sorted(first) if re.fullmatch(DXT_PEERS, n) and "error" not in first[n]]
+    if peers:
+        print()
+        print("DXT peers at 2048 x 2048 (first run): ms, PSNR dB (PSNR target: at least stb_dxt's)")
+        for name in peers:
+            b = first[name]
+            print(f"{name:60} {to_ms(b):9.3f} {b.get('PSNR_dB', 0.0):7.2f}")
     print()
     print("ratio: our time / the baseline's time in the same run (lower is better);")
     print("PSNR ours/baseline in dB for DXT; speedup: first run's time / second run's.")
