@@ -42,6 +42,9 @@ OTHER_RATIOS = [
 DXT_PEERS = (r"BM_(ConvertDxt|CompressSurface|BaselineStbDxt|BaselineStbDxtHighQual|"
              r"BaselineSquish)/.*2048/2048")
 
+# Texture loads whose peak memory is compared with the size of their picture.
+PEAK_WORKLOADS = r"BM_(TextureFromFile/jpeg_q90|BaselineJpegAndMipLoop)/.*"
+
 # The ratios the library aims at (our time / baseline time), where one is set.
 TARGETS = [
     (r"BM_Decode/(png_rgba?|jpeg_q90)/4096/4096", "<= 1.1"),
@@ -170,6 +173,15 @@ def main(argv):
         print("ratios to further baselines (first run):")
         for line in others:
             print(line)
+    peaks = [n for n in sorted(first) if re.fullmatch(PEAK_WORKLOADS, n) and "peak_MB" in first[n]]
+    if peaks:
+        print()
+        print("peak memory / the 32-bit picture (first run):")
+        for name in peaks:
+            w, h = (int(v) for v in name.split("/")[-2:])
+            ratio = first[name]["peak_MB"] / (w * h * 4 / 2**20)
+            target = "<= 1.6" if w >= 4096 else ""
+            print(f"{name:60} {first[name]['peak_MB']:9.1f} MB {ratio:6.2f}  {target}")
     peers = [n for n in sorted(first) if re.fullmatch(DXT_PEERS, n) and "error" not in first[n]]
     if peers:
         print()
