@@ -43,7 +43,7 @@ DXT_PEERS = (r"BM_(ConvertDxt|CompressSurface|BaselineStbDxt|BaselineStbDxtHighQ
              r"BaselineSquish)/.*2048/2048")
 
 # Texture loads whose peak memory is compared with the size of their picture.
-PEAK_WORKLOADS = r"BM_(TextureFromFile/jpeg_q90|BaselineJpegAndMipLoop)/.*"
+PEAK_WORKLOADS = r"BM_(TextureFromFile/jpeg_q90|BaselineJpegAndMipLoop)/\d+/\d+.*"
 
 # The ratios the library aims at (our time / baseline time), where one is set.
 TARGETS = [
@@ -178,7 +178,7 @@ def main(argv):
         print()
         print("peak memory / the 32-bit picture (first run):")
         for name in peaks:
-            w, h = (int(v) for v in name.split("/")[-2:])
+            w, h = (int(v) for v in re.search(r"/(\d+)/(\d+)", name).groups())
             ratio = first[name]["peak_MB"] / (w * h * 4 / 2**20)
             target = "<= 1.6" if w >= 4096 else ""
             print(f"{name:60} {first[name]['peak_MB']:9.1f} MB {ratio:6.2f}  {target}")

@@ -296,10 +296,10 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, const Ke
     return true;
 }
 
-// One colour: per channel the pair of codes whose two-thirds blend (index 2 of a four-colour
+// For one colour, per channel the pair of codes whose two-thirds blend (index 2 of a four-colour
 // block, or index 3 with the ends swapped) lands nearest the byte, searched near the byte's own
-// code; the plain code when it is exact.
-void SolidColorHalf(uint32_t color, uint8_t* block) {
+// code; the plain code twice when it is exact.
+void SolidEndPoints(uint32_t color, uint16_t* a, uint16_t* b) {
     uint32_t first[3], second[3];
     for (int c = 0; c < 3; ++c) {
         const int bits = c == 1 ? 6 : 5;
@@ -324,8 +324,14 @@ void SolidColorHalf(uint32_t color, uint8_t* block) {
         first[c] = uint32_t(best0);
         second[c] = uint32_t(best1);
     }
-    const uint16_t a = uint16_t((first[2] << 11) | (first[1] << 5) | first[0]);
-    const uint16_t b = uint16_t((second[2] << 11) | (second[1] << 5) | second[0]);
+    *a = uint16_t((first[2] << 11) | (first[1] << 5) | first[0]);
+    *b = uint16_t((second[2] << 11) | (second[1] << 5) | second[0]);
+}
+
+// A block of one colour through that blend.
+void SolidColorHalf(uint32_t color, uint8_t* block) {
+    uint16_t a, b;
+    SolidEndPoints(color, &a, &b);
     // Index 2 is two thirds of a; with a below b the ends swap and index 3 is the same blend.
     if (a > b) {
         StoreColorHalf(a, b, 0xAAAAAAAAu, block);
@@ -353,6 +359,15 @@ void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
         if (next.c0 == current.c0 && next.c1 == current.c1) break;
         if (next.error >= best.error) break;
         best = current = next;
+    }
+    // Nearly one colour, the end points met at one R5G6B5 value: the blends that land nearest
+    // the mean colour may do better.
+    if (best.c0 == best.c1 && best.error != 0) {
+        uint32_t mean = 0;
+        for (int c = 0; c < 3; ++c) mean |= uint32_t((sums.sum[c] + 8) / 16) << (8 * c);
+        SolidEndPoints(mean, &a, &b);
+        const ColorTrial blend = TryColors(pixels, a, b, kernels);
+        if (blend.error < best.error) best = blend;
     }
     StoreColorHalf(best.c0, best.c1, best.indices, block);
 }
