@@ -360,6 +360,25 @@ void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
         if (next.error >= best.error) break;
         best = current = next;
     }
+    // Rounding each end point to its nearest R5G6B5 value is not always the best pair: at the
+    // higher quality, single steps of each field of either end point are tried.
+    if (passes > DXT_REFINE_PASSES_HIGH && best.c0 != best.c1) {
+        const ColorTrial centre = best;
+        constexpr uint16_t FIELD_ONE[3] = {1, 1 << 5, 1 << 11};
+        constexpr uint16_t FIELD_MASK[3] = {0x1F, 0x3F << 5, 0x1F << 11};
+        for (int end = 0; end < 2 && best.error != 0; ++end) {
+            for (int f = 0; f < 3; ++f) {
+                for (int step = -1; step <= 1; step += 2) {
+                    uint16_t e[2] = {centre.c0, centre.c1};
+                    const uint16_t field = e[end] & FIELD_MASK[f];
+                    if (step < 0 ? field == 0 : field == FIELD_MASK[f]) continue;
+                    e[end] = uint16_t(step < 0 ? e[end] - FIELD_ONE[f] : e[end] + FIELD_ONE[f]);
+                    const ColorTrial trial = TryColors(pixels, e[0], e[1], kernels);
+                    if (trial.error < best.error) best = trial;
+                }
+            }
+        }
+    }
     // Nearly one colour, the end points met at one R5G6B5 value: the blends that land nearest
     // the mean colour may do better.
     if (best.c0 == best.c1 && best.error != 0) {

@@ -11,7 +11,9 @@
 #include "gfx/D3D8.h"
 
 // Passes of end-point refinement: a pass solves the end points from the current indices and
-// chooses the indices again; the best block met so far is kept.
+// chooses the indices again; the best block met so far is kept. More passes than the high
+// setting also try single steps of every R5G6B5 field of either colour end point and the
+// neighbours of the alpha end points.
 constexpr uint32_t DXT_REFINE_PASSES_HIGH = 2;
 constexpr uint32_t DXT_REFINE_PASSES_BEST = 8;
 

@@ -10,7 +10,7 @@
 constexpr DWORD DXT_QUALITY_FAST = 0;
 // End points refined by least squares against the chosen indices, a few passes.
 constexpr DWORD DXT_QUALITY_HIGH = 1;
-// More passes.
+// More passes, and small steps of the end points around the refined ones.
 constexpr DWORD DXT_QUALITY_BEST = 2;
 
 // destination: a DXT1 to DXT5 surface, written whole. source, sourcePalette, sourceRect (null:
