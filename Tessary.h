@@ -14,6 +14,7 @@
 #include "pixel/PixelRegion.h"
 #include "platform/Win32Types.h"
 #include "surface/MipLevels.h"
+#include "surface/SurfaceCompress.h"
 #include "surface/SurfaceLoad.h"
 #include "texture/CubeTextureFromFile.h"
 #include "texture/DdsWriter.h"

@@ -103,6 +103,15 @@ IDirect3DDevice8* BenchDevice() {
     return device;
 }
 
+IDirect3DDevice8* BenchLargeDevice() {
+    static IDirect3DDevice8* device = [] {
+        soft::Profile profile = soft::DefaultProfile();
+        profile.caps.MaxTextureWidth = profile.caps.MaxTextureHeight = 8192;
+        return MakeDevice(BenchRuntime(profile));
+    }();
+    return device;
+}
+
 IDirect3DDevice8* BenchStorageDevice() {
     static IDirect3DDevice8* device = MakeDevice(BenchRuntime(soft::AllFormatsProfile()));
     return device;

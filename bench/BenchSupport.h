@@ -17,6 +17,8 @@ const std::vector<uint32_t>& BenchPicture(uint32_t width, uint32_t height);
 const std::vector<uint8_t>& BenchEncoded(BenchFile file, uint32_t width, uint32_t height);
 // The default device of the software runtime, made once: what TextureFromFileA meets.
 IDirect3DDevice8* BenchDevice();
+// The default device with textures up to 8192 x 8192, made once, for pictures larger than 4096.
+IDirect3DDevice8* BenchLargeDevice();
 // A device of the same runtime whose profile stores every format (L8, DXT1, DXT5, ...), made
 // once, for conversions into formats the default profile does not accept.
 IDirect3DDevice8* BenchStorageDevice();

@@ -1,17 +1,23 @@
 // bench/DxtBench.cpp
-// A8R8G8B8 to DXT1 and DXT5 through SurfaceFromMemory, beside stb_dxt compressing the same
-// blocks, each with the PSNR of its blocks decoded by one plain decoder written here.
+// A8R8G8B8 to DXT1 and DXT5 through SurfaceFromMemory and through CompressSurface at its refined
+// qualities, beside stb_dxt (normal and high quality) and libsquish (range and cluster fit)
+// compressing the same blocks, each with the PSNR of its blocks decoded by one plain decoder
+// written here.
 #include <cmath>
 #include <cstring>
 
 #include "bench/BenchSupport.h"
 #include "gfx/Ref.h"
 #include "pixel/PixelRegion.h"
+#include "surface/SurfaceCompress.h"
 #include "surface/SurfaceLoad.h"
 
 #if TESSARY_HAVE_STB
 #define STB_DXT_IMPLEMENTATION
 #include <stb_dxt.h>
+#endif
+#if TESSARY_HAVE_SQUISH
+#include <squish.h>
 #endif
 
 namespace {
@@ -121,9 +127,55 @@ void BM_ConvertDxt(benchmark::State& state, bool dxt5) {
     SetMegapixels(state, double(w) * h);
 }
 
-#if TESSARY_HAVE_STB
-// What a user would otherwise run: gather each 4x4 block as RGBA bytes and compress it.
-void BM_BaselineStbDxt(benchmark::State& state, bool dxt5) {
+// A source surface holding the picture, for CompressSurface.
+bool PictureSurface(const std::vector<uint32_t>& picture, uint32_t w, uint32_t h,
+                    Ref<IDirect3DTexture8>* texture, Ref<IDirect3DSurface8>* surface) {
+    D3DLOCKED_RECT locked;
+    if (FAILED(BenchStorageDevice()->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                   texture->Out())) ||
+        FAILED((*texture)->GetSurfaceLevel(0, surface->Out())) ||
+        FAILED((*surface)->LockRect(&locked, nullptr, 0))) {
+        return false;
+    }
+    for (uint32_t y = 0; y < h; ++y) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                    &picture[size_t(y) * w], size_t(w) * 4);
+    }
+    (*surface)->UnlockRect();
+    return true;
+}
+
+void BM_CompressSurface(benchmark::State& state, bool dxt5, DWORD quality) {
+    const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
+    const std::vector<uint32_t> source = DxtSource(w, h, dxt5);
+    Ref<IDirect3DTexture8> sourceTexture, texture;
+    Ref<IDirect3DSurface8> from, surface;
+    if (!PictureSurface(source, w, h, &sourceTexture, &from) ||
+        FAILED(BenchStorageDevice()->CreateTexture(w, h, 1, 0, dxt5 ? D3DFMT_DXT5 : D3DFMT_DXT1,
+                                                   D3DPOOL_SYSTEMMEM, texture.Out())) ||
+        FAILED(texture->GetSurfaceLevel(0, surface.Out()))) {
+        state.SkipWithError("no surfaces");
+        return;
+    }
+    for (auto _ : state) {
+        if (FAILED(CompressSurface(surface.Get(), from.Get(), nullptr, nullptr, FILTER_POINT, 0,
+                                   quality))) {
+            state.SkipWithError("compression failed");
+            return;
+        }
+    }
+    D3DLOCKED_RECT locked;
+    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        state.counters["PSNR_dB"] = BlocksPsnr(
+            source, w, h, static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch), dxt5);
+        surface->UnlockRect();
+    }
+    SetMegapixels(state, double(w) * h);
+}
+
+// What a user of a block compressor runs: each 4x4 block gathered as RGBA bytes and compressed.
+template <typename Compress>
+void BaselineBlocks(benchmark::State& state, bool dxt5, Compress compress) {
     const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
     const std::vector<uint32_t> source = DxtSource(w, h, dxt5);
     const uint32_t blockBytes = dxt5 ? 16 : 8;
@@ -140,8 +192,7 @@ void BM_BaselineStbDxt(benchmark::State& state, bool dxt5) {
                     rgba[4 * i + 2] = uint8_t(c);
                     rgba[4 * i + 3] = uint8_t(c >> 24);
                 }
-                stb_compress_dxt_block(&out[by * rowPitch + bx * blockBytes], rgba, dxt5 ? 1 : 0,
-                                       STB_DXT_NORMAL);
+                compress(&out[by * rowPitch + bx * blockBytes], rgba);
             }
         }
         benchmark::ClobberMemory();
@@ -149,13 +200,59 @@ void BM_BaselineStbDxt(benchmark::State& state, bool dxt5) {
     state.counters["PSNR_dB"] = BlocksPsnr(source, w, h, out.data(), rowPitch, dxt5);
     SetMegapixels(state, double(w) * h);
 }
+
+#if TESSARY_HAVE_STB
+void BM_BaselineStbDxt(benchmark::State& state, bool dxt5) {
+    BaselineBlocks(state, dxt5, [dxt5](uint8_t* block, const uint8_t* rgba) {
+        stb_compress_dxt_block(block, rgba, dxt5 ? 1 : 0, STB_DXT_NORMAL);
+    });
+}
+
+void BM_BaselineStbDxtHighQual(benchmark::State& state, bool dxt5) {
+    BaselineBlocks(state, dxt5, [dxt5](uint8_t* block, const uint8_t* rgba) {
+        stb_compress_dxt_block(block, rgba, dxt5 ? 1 : 0, STB_DXT_HIGHQUAL);
+    });
+}
+#endif
+
+#if TESSARY_HAVE_SQUISH
+void BM_BaselineSquish(benchmark::State& state, bool dxt5, int fit) {
+    const int flags = (dxt5 ? squish::kDxt5 : squish::kDxt1) | fit;
+    BaselineBlocks(state, dxt5, [flags](uint8_t* block, const uint8_t* rgba) {
+        squish::Compress(rgba, block, flags);
+    });
+}
 #endif
 
 }  // namespace
 
+// The refined qualities and the further peers at one size: the slow fits take seconds at 4096.
+void QualitySize(benchmark::internal::Benchmark* b) {
+    b->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK_CAPTURE(BM_ConvertDxt, a8r8g8b8_to_dxt1, false)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_ConvertDxt, a8r8g8b8_to_dxt5, true)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_CompressSurface, a8r8g8b8_to_dxt1_high, false, DXT_QUALITY_HIGH)
+    ->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_CompressSurface, a8r8g8b8_to_dxt5_high, true, DXT_QUALITY_HIGH)
+    ->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_CompressSurface, a8r8g8b8_to_dxt1_best, false, DXT_QUALITY_BEST)
+    ->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_CompressSurface, a8r8g8b8_to_dxt5_best, true, DXT_QUALITY_BEST)
+    ->Apply(QualitySize);
 #if TESSARY_HAVE_STB
 BENCHMARK_CAPTURE(BM_BaselineStbDxt, a8r8g8b8_to_dxt1, false)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineStbDxt, a8r8g8b8_to_dxt5, true)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_BaselineStbDxtHighQual, a8r8g8b8_to_dxt1, false)->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_BaselineStbDxtHighQual, a8r8g8b8_to_dxt5, true)->Apply(QualitySize);
+#endif
+#if TESSARY_HAVE_SQUISH
+BENCHMARK_CAPTURE(BM_BaselineSquish, range_dxt1, false, squish::kColourRangeFit)
+    ->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_BaselineSquish, cluster_dxt1, false, squish::kColourClusterFit)
+    ->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_BaselineSquish, range_dxt5, true, squish::kColourRangeFit)->Apply(QualitySize);
+BENCHMARK_CAPTURE(BM_BaselineSquish, cluster_dxt5, true, squish::kColourClusterFit)
+    ->Apply(QualitySize);
 #endif

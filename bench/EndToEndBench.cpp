@@ -1,6 +1,7 @@
 // bench/EndToEndBench.cpp
-// TextureFromFileA with every option at its default on the default device, one file format at a
-// time, with the peak of the library's own allocations.
+// TextureFromFileA with every option at its default on the default device (one whose textures
+// reach 8192 for the largest picture), one file format at a time, with the peak of the library's
+// own allocations.
 #include <memory>
 
 #include "bench/BaselineLoops.h"
@@ -15,7 +16,7 @@ void BM_TextureFromFile(benchmark::State& state, BenchFile file) {
     const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
     const std::string path = WriteTempFile(
         std::string(BenchFileName(file)) + "-" + std::to_string(w), BenchEncoded(file, w, h));
-    IDirect3DDevice8* device = BenchDevice();
+    IDirect3DDevice8* device = w > 4096 || h > 4096 ? BenchLargeDevice() : BenchDevice();
     ResetPeakMemory();
     for (auto _ : state) {
         IDirect3DTexture8* texture = nullptr;
@@ -52,7 +53,13 @@ void BM_BaselineJpegAndMipLoop(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_TextureFromFile, bmp24, BenchFile::Bmp24)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, png_rgb, BenchFile::PngRgb)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, png_rgba, BenchFile::PngRgba)->Apply(PictureSizes);
+// At 8192 the first run mostly waits for the kernel to assemble large pages for the texture (the
+// software runtime asks for them; the baseline does not): a warm-up run takes that wait.
 BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)
+    ->Args({8192, 8192})
+    ->MinWarmUpTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextureFromFile, tga_raw, BenchFile::TgaRaw)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, tga_rle, BenchFile::TgaRle)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, ppm_p6, BenchFile::Ppm)->Apply(PictureSizes);
@@ -62,6 +69,10 @@ BENCHMARK_CAPTURE(BM_TextureFromFile, dds_dxt1, BenchFile::DdsDxt1)->Apply(Pictu
 BENCHMARK(BM_BaselineJpegAndMipLoop)
     ->Args({2048, 2048})
     ->Args({4096, 4096})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineJpegAndMipLoop)
+    ->Args({8192, 8192})
+    ->MinWarmUpTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@ BASELINES = [
     (r"BM_Convert/(x8r8g8b8_to_r5g6b5_dither|a8r8g8b8_to_a4r4g4b4_dither)/(.*)",
      r"BM_BaselineLoop/\1/\2"),
     (r"BM_ConvertDxt/(.*)", r"BM_BaselineStbDxt/\1"),
+    (r"BM_CompressSurface/a8r8g8b8_to_(dxt[15])_\w+/(.*)", r"BM_BaselineStbDxt/a8r8g8b8_to_\1/\2"),
     (r"BM_TentUp", r"BM_BaselineStbTentUp"),
     (r"BM_MipChain/.*", r"BM_BaselineMipLoop"),
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
@@ -40,6 +41,13 @@ OTHER_RATIOS = [
      "the demonstration's frame on OpenGL (llvmpipe; CPU time of the calling thread, its workers not counted) vs the software device"),
 ]
 
+# The DXT encoders and their peers, listed with time and PSNR side by side.
+DXT_PEERS = (r"BM_(ConvertDxt|CompressSurface|BaselineStbDxt|BaselineStbDxtHighQual|"
+             r"BaselineSquish)/.*2048/2048")
+
+# Texture loads whose peak memory is compared with the size of their picture.
+PEAK_WORKLOADS = r"BM_(TextureFromFile/jpeg_q90|BaselineJpegAndMipLoop)/\d+/\d+.*"
+
 # The ratios the library aims at (our time / baseline time), where one is set.
 TARGETS = [
     (r"BM_Decode/(png_rgba?|jpeg_q90)/4096/4096", "<= 1.1"),
@@ -49,6 +57,7 @@ TARGETS = [
     (r"BM_MipChain/box", "<= 0.5"),
     (r"BM_TentUp", "<= 0.5"),
     (r"BM_ConvertDxt/a8r8g8b8_to_dxt1/2048/2048", "<= 1.0"),
+    (r"BM_CompressSurface/a8r8g8b8_to_dxt[15]_high/2048/2048", "<= 1.0"),
     (r"BM_TextureFromFile/jpeg_q90/4096/4096", "<= 1.25"),
     (r"BM_GlTextureFromMemory/4096/real_time", "<= 1.25"),
     (r"BM_Frame640(Intact|Exploded)", "<= 1 ms"),  # 1000 frames per second, a time not a ratio
@@ -168,6 +177,22 @@ def main(argv):
         print("ratios to further baselines (first run):")
         for line in others:
             print(line)
+    peaks = [n for n in sorted(first) if re.fullmatch(PEAK_WORKLOADS, n) and "peak_MB" in first[n]]
+    if peaks:
+        print()
+        print("peak memory / the 32-bit picture (first run):")
+        for name in peaks:
+            w, h = (int(v) for v in re.search(r"/(\d+)/(\d+)", name).groups())
+            ratio = first[name]["peak_MB"] / (w * h * 4 / 2**20)
+            target = "<= 1.6" if w >= 4096 else ""
+            print(f"{name:60} {first[name]['peak_MB']:9.1f} MB {ratio:6.2f}  {target}")
+    peers = [n for n in sorted(first) if re.fullmatch(DXT_PEERS, n) and "error" not in first[n]]
+    if peers:
+        print()
+        print("DXT peers at 2048 x 2048 (first run): ms, PSNR dB (PSNR target: at least stb_dxt's)")
+        for name in peers:
+            b = first[name]
+            print(f"{name:60} {to_ms(b):9.3f} {b.get('PSNR_dB', 0.0):7.2f}")
     print()
     print("ratio: our time / the baseline's time in the same run (lower is better);")
     print("PSNR ours/baseline in dB for DXT; speedup: first run's time / second run's.")

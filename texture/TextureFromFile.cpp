@@ -7,6 +7,7 @@
 #include "gfx/Ref.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
+#include "texture/JpegIntoTexture.h"
 #include "texture/TextureLoading.h"
 
 // Every object made here is held in a Ref and released on every path; only the finished
@@ -18,7 +19,12 @@ HRESULT TextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT siz
                             ImageInfo* info, PALETTEENTRY* palette, IDirect3DTexture8** texture) {
     DecodedImage image;
     if (!device || !data || !texture || size == 0) return D3DERR_INVALIDCALL;
-    HRESULT hr = DecodeImage(&image, data, size, info);
+    HRESULT hr;
+    const TextureRequest request = {device,    data,     size,   width,   height,
+                                    mipLevels, usage,    format, pool,    filter,
+                                    mipFilter, colorKey, info,   palette, texture};
+    if (TextureFromJpegIntoLevelZero(request, &hr)) return hr;
+    hr = DecodeImage(&image, data, size, info);
     if (FAILED(hr)) return hr;
 
     const UINT levelsInFile = CountLevels(image);

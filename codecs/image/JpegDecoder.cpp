@@ -14,6 +14,7 @@
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
 #include "codecs/image/FillerCopy.h"
+#include "codecs/image/JpegInto.h"
 #include "platform/Memory.h"
 
 #include <jerror.h>
@@ -141,8 +142,10 @@ ColourStaging AllocateStaging(j_decompress_ptr decompressor, uint32_t pitch) {
 
 // Holds the recovery point. Its only state that outlives a long jump is in *call and *image,
 // neither of which lives in this frame. On failure the pixel buffer, if allocated, stays with
-// the record; *call is destroyed by the caller on both paths.
-HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uint32_t size) {
+// the record; *call is destroyed by the caller on both paths. With a destination, the rows go
+// where it says instead of into a buffer of the record's own (S_FALSE when it declines).
+HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uint32_t size,
+                   const JpegDestination* destination) {
     if (setjmp(call->errors.recoveryPoint)) return E_FAIL;
     j_decompress_ptr decompressor = &call->decompressor;
     jpeg_create_decompress(decompressor);
@@ -170,11 +173,19 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     image->format = colour ? D3DFMT_X8R8G8B8 : D3DFMT_L8;
     image->pitch = pitch;
     image->rect = RECT{0, 0, int32_t(width), int32_t(height)};
-    const HRESULT hr = AllocatePixels(image, pixelBytes);
-    if (FAILED(hr)) return hr;
-
-    // libjpeg writes every row, so the pages are mapped in one call rather than fault by fault.
-    MapPagesForWriting(image->pixels, pixelBytes);
+    uint8_t* out = nullptr;
+    uint32_t outPitch = pitch;
+    if (destination) {
+        out = destination->prepare(destination->context, width, height, image->format, &outPitch);
+        if (!out) return S_FALSE;
+        if (outPitch < pitch) return E_FAIL;
+    } else {
+        const HRESULT hr = AllocatePixels(image, pixelBytes);
+        if (FAILED(hr)) return hr;
+        out = image->pixels;
+        // libjpeg writes every row, so the pages are mapped in one call, not fault by fault.
+        MapPagesForWriting(out, pixelBytes);
+    }
 
     // Greyscale rows are the L8 layout already and go straight into the output; colour rows are
     // staged and copied out with their filler bytes cleared.
@@ -186,14 +197,20 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
         const uint32_t left = height - first;
         const uint32_t most = colour ? staging.rows : ROWS_PER_READ;
         const uint32_t wanted = left < most ? left : most;
-        uint8_t* target = colour ? staging.block : image->pixels + size_t(first) * pitch;
-        for (uint32_t i = 0; i < wanted; ++i) rows[i] = target + size_t(i) * pitch;
+        uint8_t* target = colour ? staging.block : out + size_t(first) * outPitch;
+        const uint32_t targetPitch = colour ? pitch : outPitch;
+        for (uint32_t i = 0; i < wanted; ++i) rows[i] = target + size_t(i) * targetPitch;
         // The source never suspends, so a call that delivers no row is a broken stream.
         const uint32_t read = jpeg_read_scanlines(decompressor, rows, wanted);
         if (read == 0 || read > wanted) return E_FAIL;
-        if (colour) {
-            CopyClearingFiller(staging.block, image->pixels + size_t(first) * pitch,
-                               size_t(read) * width, streaming);
+        if (colour && outPitch == pitch) {
+            CopyClearingFiller(staging.block, out + size_t(first) * pitch, size_t(read) * width,
+                               streaming);
+        } else if (colour) {
+            for (uint32_t i = 0; i < read; ++i) {
+                CopyClearingFiller(staging.block + size_t(i) * pitch,
+                                   out + size_t(first + i) * outPitch, width, streaming);
+            }
         }
     }
     jpeg_finish_decompress(decompressor);
@@ -207,7 +224,18 @@ HRESULT DecodeJpeg(DecodedImage* image, const uint8_t* data, uint32_t size) {
     call.decompressor.err = jpeg_std_error(&call.errors.manager);
     call.errors.manager.error_exit = ExitToRecoveryPoint;
     call.errors.manager.output_message = DiscardMessage;
-    const HRESULT hr = Decompress(&call, image, data, size);
+    const HRESULT hr = Decompress(&call, image, data, size, nullptr);
     jpeg_destroy_decompress(&call.decompressor);  // the one clean-up, after success or a jump
+    return hr;
+}
+
+HRESULT DecodeJpegInto(const uint8_t* data, uint32_t size, const JpegDestination& destination) {
+    DecodedImage image;  // holds the stream's size and format only
+    JpegCall call = {};
+    call.decompressor.err = jpeg_std_error(&call.errors.manager);
+    call.errors.manager.error_exit = ExitToRecoveryPoint;
+    call.errors.manager.output_message = DiscardMessage;
+    const HRESULT hr = Decompress(&call, &image, data, size, &destination);
+    jpeg_destroy_decompress(&call.decompressor);
     return hr;
 }

@@ -1,0 +1,23 @@
+// surface/SurfaceCompress.h
+// CompressSurface: fills a whole DXT1 to DXT5 surface from any source surface at a chosen
+// quality. The source rectangle is converted (and resampled when its size differs) to 32-bit
+// pixels at the destination's size, then compressed block by block.
+#pragma once
+
+#include "../gfx/D3D8.h"
+
+// The block encoders every other load uses.
+constexpr DWORD DXT_QUALITY_FAST = 0;
+// End points refined by least squares against the chosen indices, a few passes.
+constexpr DWORD DXT_QUALITY_HIGH = 1;
+// More passes, and small steps of the end points around the refined ones.
+constexpr DWORD DXT_QUALITY_BEST = 2;
+
+// destination: a DXT1 to DXT5 surface, written whole. source, sourcePalette, sourceRect (null:
+// the whole source), filter and colorKey as for SurfaceFromSurface. D3DERR_INVALIDCALL for a
+// null surface, a destination of another format, a bad rectangle or an unknown quality;
+// E_OUTOFMEMORY when the working pixels cannot be allocated; the failure of a lock or of the
+// conversion otherwise. The same source gives the same bytes on every processor.
+HRESULT CompressSurface(IDirect3DSurface8* destination, IDirect3DSurface8* source,
+                        const PALETTEENTRY* sourcePalette, const RECT* sourceRect, DWORD filter,
+                        D3DCOLOR colorKey, DWORD quality);
