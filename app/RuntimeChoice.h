@@ -8,3 +8,8 @@
 
 // What Direct3DCreate8 gives, from the chosen runtime; null on failure.
 IDirect3D8* CreateDemoRuntime(UINT sdkVersion);
+
+// The seam of the demonstration's tests: while a factory is set, CreateDemoRuntime returns what
+// it makes instead of choosing. Null restores the choice. Returns the factory it replaces.
+using RuntimeFactory = IDirect3D8* (*)(UINT sdkVersion);
+RuntimeFactory SetDemoRuntimeFactory(RuntimeFactory factory);

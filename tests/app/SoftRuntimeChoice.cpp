@@ -1,6 +1,6 @@
 // tests/app/SoftRuntimeChoice.cpp
-// The demonstration's tests look at the software runtime's back buffer and record what reaches
-// Direct3DCreate8: the demonstration's start-up is told to take the software runtime.
+// The demonstration's tests look at the software runtime's back buffer: the demonstration's
+// start-up is told to take the software runtime wherever a test has not handed it one.
 #include <cstdlib>
 
 namespace {

@@ -15,12 +15,9 @@
 #include <string>
 
 #include "app/Demo.h"
+#include "app/RuntimeChoice.h"
 #include "math/Matrix.h"
 #include "tests/app/RecordingDevice.h"
-
-// The link replaces Direct3DCreate8 with this wrapper (see tests/CMakeLists.txt); the real
-// runtime stays reachable under its second name.
-extern "C" IDirect3D8* __real__Z15Direct3DCreate8j(UINT version);
 
 namespace {
 
@@ -86,20 +83,14 @@ public:
     ULONG references = 1;
 };
 
-// What the wrapper hands out while a test has set it; the real runtime otherwise.
+// What the demonstration's start-up is handed while a test runs, and the version it asked for.
 IDirect3D8* s_runtime = nullptr;
-bool s_recording = false;
 UINT s_versionAsked = 0;
 
-}  // namespace
-
-extern "C" IDirect3D8* __wrap__Z15Direct3DCreate8j(UINT version) {
-    if (!s_recording) return __real__Z15Direct3DCreate8j(version);
+IDirect3D8* RecordedRuntime(UINT version) {
     s_versionAsked = version;
     return s_runtime;
 }
-
-namespace {
 
 HWND const FOCUS_WINDOW = reinterpret_cast<HWND>(uintptr_t(0x5150));
 
@@ -118,12 +109,12 @@ protected:
         g_gridSize = 0;
         g_exploding = true;
         s_runtime = &runtime;
-        s_recording = true;
         s_versionAsked = 0;
+        SetDemoRuntimeFactory(RecordedRuntime);
     }
     void TearDown() override {
         Cleanup();
-        s_recording = false;
+        SetDemoRuntimeFactory(nullptr);
         g_window = nullptr;
         EXPECT_EQ(0, chdir(previousFolder));
         rmdir(folder.c_str());
