@@ -5,6 +5,8 @@
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+# Peers the benchmarks measure against; only make bench installs them.
+BENCH_PACKAGES := libstb-dev libpixman-1-dev
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -40,8 +42,9 @@ test: build
 	    ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	@dpkg-query -W -f='$${Status}' libstb-dev 2>/dev/null | grep -q 'install ok installed' || \
-	    { SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); $$SUDO apt-get install -y -qq libstb-dev; }
+	@for p in $(BENCH_PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | \
+	    grep -q 'install ok installed' || \
+	    { SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); $$SUDO apt-get install -y -qq $$p; }; done
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARY_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	# Three repetitions of every workload in random order, reported by their medians, so that a

@@ -22,8 +22,10 @@ BASELINES = [
     (r"BM_Convert/r8g8b8_to_x8r8g8b8(?:_dither)?/(.*)", r"BM_BaselineLoop/r8g8b8_to_x8r8g8b8/\1"),
     (r"BM_Convert/(x8r8g8b8_to_r5g6b5_dither|a8r8g8b8_to_a4r4g4b4_dither)/(.*)",
      r"BM_BaselineLoop/\1/\2"),
+    (r"BM_Convert/x8r8g8b8_to_r5g6b5/(.*)", r"BM_BaselinePixmanPack/\1"),
     (r"BM_ConvertDxt/(.*)", r"BM_BaselineStbDxt/\1"),
     (r"BM_TentUp", r"BM_BaselineStbTentUp"),
+    (r"BM_Linear(Down|Up)", r"BM_BaselinePixmanBilinear\1"),
     (r"BM_MipChain/.*", r"BM_BaselineMipLoop"),
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
 ]
@@ -33,6 +35,8 @@ BASELINES = [
 OTHER_RATIOS = [
     (r"BM_Decode/jpeg_q90/(.*)", r"BM_BaselineLibjpegBgrxFreshBuffer/\1",
      "vs libjpeg into a buffer allocated per image"),
+    (r"BM_Convert/x8r8g8b8_to_r5g6b5/(4096/4096)", r"BM_FloorPack16/\1",
+     "vs reading 4 and writing 2 bytes a pixel: the floor of any packing (target <= 1.5)"),
     (r"BM_FloorReadTopLevel", r"BM_BaselineMipLoop",
      "reading the top level alone vs the plain mip loop: the floor of any mip chain"),
 ]
@@ -43,6 +47,8 @@ TARGETS = [
     (r"BM_Decode/bmp24/4096/4096", "<= 2"),
     (r"BM_Convert/(r8g8b8_to_x8r8g8b8_dither|x8r8g8b8_to_r5g6b5_dither|"
      r"a8r8g8b8_to_a4r4g4b4_dither)/4096/4096", "<= 1.0"),
+    (r"BM_Convert/x8r8g8b8_to_r5g6b5/4096/4096", "<= 1.0"),
+    (r"BM_Linear(Down|Up)", "<= 1.0"),
     (r"BM_MipChain/box", "<= 0.5"),
     (r"BM_TentUp", "<= 0.5"),
     (r"BM_ConvertDxt/a8r8g8b8_to_dxt1/2048/2048", "<= 1.0"),

@@ -13,7 +13,17 @@
 #include "pixel/PackedLayouts.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12's 512-bit intrinsics start from a self-initialised "undefined" vector, which its own
+// uninitialised-use warnings then report at the header's lines.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace {
@@ -112,11 +122,17 @@ public:
     // Every source byte 0 but byte k (all bytes where k is -1), which holds value x / 4; the
     // destination units of the four rows.
     void Units(int32_t k, uint16_t* units) {
-        for (uint32_t i = 0; i < SYNTHETIC_PIXELS; ++i) {
-            const uint8_t value = uint8_t((i % SYNTHETIC_WIDTH) / 4);
+        uint8_t* p = sourceBytes_.get();
+        for (uint32_t x = 0; x < SYNTHETIC_WIDTH; ++x) {
+            const uint8_t value = uint8_t(x / 4);
             for (uint32_t b = 0; b < sb_; ++b) {
-                sourceBytes_[i * sb_ + b] = (k < 0 || uint32_t(k) == b) ? value : 0;
+                *p++ = (k < 0 || uint32_t(k) == b) ? value : 0;
             }
+        }
+        const size_t rowBytes = size_t(SYNTHETIC_WIDTH) * sb_;
+        for (uint32_t y = 1; y < SYNTHETIC_HEIGHT; ++y) {
+            std::copy(sourceBytes_.get(), sourceBytes_.get() + rowBytes,
+                      sourceBytes_.get() + y * rowBytes);
         }
         for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
             decoder_->DecodeRow(y, 0, row_.get());
@@ -174,13 +190,42 @@ bool FitLevels(const uint32_t level[256], uint32_t bits, uint16_t* multiplier, u
     return false;
 }
 
-bool FitField(NarrowField* field, Field layout) {
+// Fitted level tables seen so far in one plan: with rounding every cell has the same table,
+// and fields of equal width share theirs.
+struct FitMemo {
+    struct Entry {
+        uint32_t bits;
+        uint32_t level[256];
+        uint16_t multiplier, offset;
+    };
+    Entry entries[64];
+    uint32_t count = 0;
+};
+
+bool FitField(NarrowField* field, Field layout, FitMemo* memo) {
     field->drop = 16 - layout.bits - layout.shift;
     for (uint32_t cell = 0; cell < 16; ++cell) {
         uint32_t level[256];
         for (uint32_t v = 0; v < 256; ++v) level[v] = field->table[cell][v] >> layout.shift;
+        const FitMemo::Entry* seen = nullptr;
+        for (uint32_t i = 0; i < memo->count && !seen; ++i) {
+            const FitMemo::Entry& e = memo->entries[i];
+            if (e.bits == layout.bits && std::equal(level, level + 256, e.level)) seen = &e;
+        }
+        if (seen) {
+            field->multiplier[cell] = seen->multiplier;
+            field->offset[cell] = seen->offset;
+            continue;
+        }
         if (!FitLevels(level, layout.bits, &field->multiplier[cell], &field->offset[cell])) {
             return false;
+        }
+        if (memo->count < 64) {
+            FitMemo::Entry& e = memo->entries[memo->count++];
+            e.bits = layout.bits;
+            std::copy(level, level + 256, e.level);
+            e.multiplier = field->multiplier[cell];
+            e.offset = field->offset[cell];
         }
     }
     return true;
@@ -225,21 +270,14 @@ Span BoxSpan(const PixelCodec& codec) {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// Byte k of the four pixels of each 128-bit half into the high bytes of 16-bit lanes 0-3
-// (second: lanes 4-7), low bytes zero.
-__attribute__((target("avx2"))) __m256i GatherMask(uint32_t sb, uint32_t k, bool second) {
-    alignas(16) int8_t mask[16];
-    for (uint32_t i = 0; i < 16; ++i) mask[i] = -128;
-    for (uint32_t i = 0; i < 4; ++i) mask[(second ? 8 : 0) + 2 * i + 1] = int8_t(i * sb + k);
-    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
-}
-
 // The row's four cells of a per-cell table, repeated over the sixteen lanes.
 __attribute__((target("avx2"))) __m256i PerCell(const uint16_t* values, uint32_t rowCell,
                                                 uint32_t z) {
-    alignas(32) uint16_t lanes[16];
-    for (uint32_t lane = 0; lane < 16; ++lane) lanes[lane] = values[rowCell + ((lane + z) & 3)];
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+    uint64_t four = 0;
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+        four |= uint64_t(values[rowCell + ((lane + z) & 3)]) << (16 * lane);
+    }
+    return _mm256_set1_epi64x(int64_t(four));
 }
 
 // Four pixels at p in the low half and the four at p + 4 * sb in the high half.
@@ -249,37 +287,61 @@ __attribute__((target("avx2"))) __m256i LoadHalves(const uint8_t* p, uint32_t sb
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * sb)), 1);
 }
 
-// Sixteen pixels a step. Each 128-bit half of a holds four pixels, b the four eight further
-// on, so 16-bit lane L is pixel (L & 3) + 4 * (L >> 3) + 8 * ((L >> 2) & 1) of the step; every
-// lane's x & 3 is L & 3, so each per-cell vector is the row's four cells repeated.
-__attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& plan,
-                                                        const uint8_t* from, uint8_t* to,
-                                                        uint32_t count, uint32_t y, uint32_t z) {
-    const uint32_t sb = plan.sourceBytes, db = plan.destinationBytes;
-    const uint32_t rowCell = (y & 3) * 4;
-    __m256i gatherA[4], gatherB[4], multiplier[4], offset[4], fieldMask[4];
+// What a row's steps share: for source byte k, whether a field uses it and that field's lanes;
+// the constant and keyed units; the key's bytes (don't-care lanes all ones where the source has
+// no byte k).
+struct RowLanes {
+    __m256i transpose;
+    uint32_t used;  // bit k: a field is made from source byte k
+    __m256i multiplier[4], offset[4], mask[4];
     __m128i drop[4];
+    __m256i constant, keyed;
+    __m256i keyValue[4], keyIgnored[4];
+};
+
+__attribute__((target("avx2"))) void MakeRowLanes(const NarrowPackPlan& plan, uint32_t y,
+                                                  uint32_t z, RowLanes* lanes) {
+    const uint32_t sb = plan.sourceBytes, rowCell = (y & 3) * 4;
+    // Byte k of pixel i of each half to byte 4k + i, so the half holds four groups of one byte.
+    alignas(16) int8_t transpose[16];
+    for (uint32_t k = 0; k < 4; ++k) {
+        for (uint32_t i = 0; i < 4; ++i) transpose[4 * k + i] = k < sb ? int8_t(i * sb + k) : -128;
+    }
+    lanes->transpose =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(transpose)));
+    lanes->used = 0;
     for (uint32_t f = 0; f < plan.fieldCount; ++f) {
         const NarrowField& field = plan.fields[f];
-        gatherA[f] = GatherMask(sb, field.from, false);
-        gatherB[f] = GatherMask(sb, field.from, true);
-        multiplier[f] = PerCell(field.multiplier, rowCell, z);
-        offset[f] = PerCell(field.offset, rowCell, z);
-        fieldMask[f] = _mm256_set1_epi16(int16_t(field.mask));
-        drop[f] = _mm_cvtsi32_si128(int32_t(field.drop));
+        const uint32_t k = field.from;
+        lanes->used |= 1u << k;
+        lanes->multiplier[k] = PerCell(field.multiplier, rowCell, z);
+        lanes->offset[k] = PerCell(field.offset, rowCell, z);
+        lanes->mask[k] = _mm256_set1_epi16(int16_t(field.mask));
+        lanes->drop[k] = _mm_cvtsi32_si128(int32_t(field.drop));
     }
-    const __m256i constant = PerCell(plan.constant, rowCell, z);
-    const uint32_t keyCount = plan.hasKey ? plan.keyCount : 0;
-    __m256i keyA[4], keyB[4], keyValue[4];
-    for (uint32_t i = 0; i < keyCount; ++i) {
-        keyA[i] = GatherMask(sb, plan.keyFrom[i], false);
-        keyB[i] = GatherMask(sb, plan.keyFrom[i], true);
-        keyValue[i] = _mm256_set1_epi16(int16_t(plan.keyByte[i] << 8));
+    lanes->constant = PerCell(plan.constant, rowCell, z);
+    lanes->keyed = PerCell(plan.keyedUnit, rowCell, z);
+    for (uint32_t k = 0; k < 4; ++k) {
+        lanes->keyValue[k] = _mm256_setzero_si256();
+        lanes->keyIgnored[k] = _mm256_set1_epi16(-1);
     }
-    const __m256i keyed = PerCell(plan.keyedUnit, rowCell, z);
+    for (uint32_t i = 0; plan.hasKey && i < plan.keyCount; ++i) {
+        lanes->keyValue[plan.keyFrom[i]] = _mm256_set1_epi16(int16_t(plan.keyByte[i] << 8));
+        lanes->keyIgnored[plan.keyFrom[i]] = _mm256_setzero_si256();
+    }
+}
 
+// Sixteen pixels a step. Each 128-bit half of a holds four pixels, b the four eight further
+// on; after the transpose and the unpacks, 16-bit lane L of byte k's vector holds that byte of
+// pixel (L & 3) + 4 * (L >> 3) + 8 * ((L >> 2) & 1) of the step in its high byte. Every lane's
+// x & 3 is L & 3, so each per-cell vector is the row's four cells repeated.
+template <bool KEY, uint32_t DB, bool STREAM>
+__attribute__((target("avx2"))) uint32_t NarrowSteps(const RowLanes& lanes, uint32_t sb,
+                                                     const uint8_t* from, uint8_t* to,
+                                                     uint32_t start, uint32_t count) {
     const size_t sourceEnd = size_t(count) * sb;
-    uint32_t x = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    uint32_t x = start;
     for (; x + 16 <= count && size_t(x + 12) * sb + 16 <= sourceEnd; x += 16) {
         const uint8_t* s = from + size_t(x) * sb;
         __m256i a, b;
@@ -290,34 +352,164 @@ __attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& pl
             a = LoadHalves(s, sb);
             b = LoadHalves(s + 8 * sb, sb);
         }
-        __m256i unit = constant;
-        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
-            const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(a, gatherA[f]),
-                                              _mm256_shuffle_epi8(b, gatherB[f]));
-            const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(v, multiplier[f]), offset[f]);
-            unit = _mm256_or_si256(unit,
-                                   _mm256_and_si256(_mm256_srl_epi16(sum, drop[f]), fieldMask[f]));
+        a = _mm256_shuffle_epi8(a, lanes.transpose);
+        b = _mm256_shuffle_epi8(b, lanes.transpose);
+        const __m256i low = _mm256_unpacklo_epi32(a, b), high = _mm256_unpackhi_epi32(a, b);
+        const __m256i bytes[4] = {_mm256_unpacklo_epi8(zero, low), _mm256_unpackhi_epi8(zero, low),
+                                  _mm256_unpacklo_epi8(zero, high),
+                                  _mm256_unpackhi_epi8(zero, high)};
+        __m256i unit = lanes.constant;
+        for (uint32_t k = 0; k < 4; ++k) {
+            if (!(lanes.used & (1u << k))) continue;
+            const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(bytes[k], lanes.multiplier[k]),
+                                                 lanes.offset[k]);
+            unit = _mm256_or_si256(
+                unit, _mm256_and_si256(_mm256_srl_epi16(sum, lanes.drop[k]), lanes.mask[k]));
         }
-        if (keyCount) {
+        if (KEY) {
             __m256i match = _mm256_set1_epi16(-1);
-            for (uint32_t i = 0; i < keyCount; ++i) {
-                const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(a, keyA[i]),
-                                                  _mm256_shuffle_epi8(b, keyB[i]));
-                match = _mm256_and_si256(match, _mm256_cmpeq_epi16(v, keyValue[i]));
+            for (uint32_t k = 0; k < 4; ++k) {
+                match = _mm256_and_si256(
+                    match, _mm256_or_si256(_mm256_cmpeq_epi16(bytes[k], lanes.keyValue[k]),
+                                           lanes.keyIgnored[k]));
             }
-            unit = _mm256_blendv_epi8(unit, keyed, match);
+            unit = _mm256_blendv_epi8(unit, lanes.keyed, match);
         }
-        if (db == 2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(x) * 2),
-                                _mm256_permute4x64_epi64(unit, 0xD8));
+        if (DB == 2) {
+            __m256i* d = reinterpret_cast<__m256i*>(to + size_t(x) * 2);
+            const __m256i ordered = _mm256_permute4x64_epi64(unit, 0xD8);
+            STREAM ? _mm256_stream_si256(d, ordered) : _mm256_storeu_si256(d, ordered);
         } else {
             // Quads of the packed bytes: pixels 0-3, 8-11, 4-7, 12-15 once the halves meet.
-            const __m256i bytes = _mm256_packus_epi16(unit, unit);
-            const __m128i low = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_shuffle_epi32(low, 0xD8));
+            const __m256i packed = _mm256_packus_epi16(unit, unit);
+            const __m128i quads = _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+            __m128i* d = reinterpret_cast<__m128i*>(to + x);
+            const __m128i ordered = _mm_shuffle_epi32(quads, 0xD8);
+            STREAM ? _mm_stream_si128(d, ordered) : _mm_storeu_si128(d, ordered);
         }
     }
     return x;
+}
+
+// The same steps over 32 pixels in 512-bit vectors: each 128-bit quarter of a holds four
+// pixels, b the sixteen further on; the per-row vectors are the 256-bit ones twice.
+#define NARROW_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+NARROW_AVX512 __m512i Twice(__m256i v) {
+    return _mm512_broadcast_i64x4(v);
+}
+
+NARROW_AVX512 __m512i LoadQuarters(const uint8_t* p, uint32_t sb) {
+    const __m512i low = _mm512_castsi256_si512(LoadHalves(p, sb));
+    return _mm512_inserti64x4(low, LoadHalves(p + 8 * sb, sb), 1);
+}
+
+template <bool KEY, uint32_t DB, bool STREAM>
+NARROW_AVX512 uint32_t NarrowSteps512(const RowLanes& lanes, uint32_t sb, const uint8_t* from,
+                                      uint8_t* to, uint32_t start, uint32_t count) {
+    const __m512i transpose = Twice(lanes.transpose), constant = Twice(lanes.constant);
+    const __m512i keyed = Twice(lanes.keyed);
+    __m512i multiplier[4], offset[4], mask[4], keyValue[4], keyIgnored[4];
+    for (uint32_t k = 0; k < 4; ++k) {
+        multiplier[k] = Twice(lanes.multiplier[k]);
+        offset[k] = Twice(lanes.offset[k]);
+        mask[k] = Twice(lanes.mask[k]);
+        keyValue[k] = Twice(lanes.keyValue[k]);
+        keyIgnored[k] = Twice(lanes.keyIgnored[k]);
+    }
+    // Quarter h of the unit holds pixels 4h to 4h + 3 and 16 + 4h to 19 + 4h.
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i byteOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m512i zero = _mm512_setzero_si512();
+    const size_t sourceEnd = size_t(count) * sb;
+    uint32_t x = start;
+    for (; x + 32 <= count && size_t(x + 28) * sb + 16 <= sourceEnd; x += 32) {
+        const uint8_t* s = from + size_t(x) * sb;
+        __m512i a, b;
+        if (sb == 4 && (reinterpret_cast<uintptr_t>(s) & 63) == 0) {
+            a = _mm512_loadu_si512(s);
+            b = _mm512_loadu_si512(s + 64);
+        } else {
+            a = LoadQuarters(s, sb);
+            b = LoadQuarters(s + 16 * sb, sb);
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(s) + 2048, _MM_HINT_T0);
+        a = _mm512_shuffle_epi8(a, transpose);
+        b = _mm512_shuffle_epi8(b, transpose);
+        const __m512i low = _mm512_unpacklo_epi32(a, b), high = _mm512_unpackhi_epi32(a, b);
+        const __m512i bytes[4] = {_mm512_unpacklo_epi8(zero, low), _mm512_unpackhi_epi8(zero, low),
+                                  _mm512_unpacklo_epi8(zero, high),
+                                  _mm512_unpackhi_epi8(zero, high)};
+        __m512i unit = constant;
+        for (uint32_t k = 0; k < 4; ++k) {
+            if (!(lanes.used & (1u << k))) continue;
+            const __m512i sum =
+                _mm512_add_epi16(_mm512_mulhi_epu16(bytes[k], multiplier[k]), offset[k]);
+            unit = _mm512_or_si512(unit,
+                                   _mm512_and_si512(_mm512_srl_epi16(sum, lanes.drop[k]), mask[k]));
+        }
+        if (KEY) {
+            __mmask32 match = ~__mmask32(0);
+            for (uint32_t k = 0; k < 4; ++k) {
+                match &= _mm512_cmpeq_epi16_mask(_mm512_or_si512(bytes[k], keyIgnored[k]),
+                                                 _mm512_or_si512(keyValue[k], keyIgnored[k]));
+            }
+            unit = _mm512_mask_blend_epi16(match, unit, keyed);
+        }
+        if (DB == 2) {
+            __m512i* d = reinterpret_cast<__m512i*>(to + size_t(x) * 2);
+            const __m512i ordered = _mm512_permutexvar_epi64(order, unit);
+            STREAM ? _mm512_stream_si512(d, ordered) : _mm512_storeu_si512(d, ordered);
+        } else {
+            __m256i* d = reinterpret_cast<__m256i*>(to + x);
+            const __m256i ordered =
+                _mm256_permutevar8x32_epi32(_mm512_cvtepi16_epi8(unit), byteOrder);
+            STREAM ? _mm256_stream_si256(d, ordered) : _mm256_storeu_si256(d, ordered);
+        }
+    }
+    return x;
+}
+
+bool HasAvx512() {
+    static const bool hasAvx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return hasAvx512;
+}
+
+// Every form of the steps for one plan: the widest vectors first, then 256-bit ones.
+template <bool KEY, uint32_t DB, bool STREAM>
+uint32_t NarrowRowSteps(const RowLanes& lanes, uint32_t sb, const uint8_t* from, uint8_t* to,
+                        uint32_t start, uint32_t count, bool wide) {
+    if (wide) start = NarrowSteps512<KEY, DB, STREAM>(lanes, sb, from, to, start, count);
+    return NarrowSteps<KEY, DB, STREAM>(lanes, sb, from, to, start, count);
+}
+
+template <bool KEY, uint32_t DB>
+uint32_t NarrowRowStepsStream(const RowLanes& lanes, uint32_t sb, const uint8_t* from, uint8_t* to,
+                              uint32_t start, uint32_t count, bool wide, bool stream) {
+    return stream ? NarrowRowSteps<KEY, DB, true>(lanes, sb, from, to, start, count, wide)
+                  : NarrowRowSteps<KEY, DB, false>(lanes, sb, from, to, start, count, wide);
+}
+
+bool HasAvx512();
+
+__attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& plan,
+                                                        const uint8_t* from, uint8_t* to,
+                                                        uint32_t start, uint32_t count, uint32_t y,
+                                                        uint32_t z, bool stream) {
+    RowLanes lanes;
+    MakeRowLanes(plan, y, z + start, &lanes);  // lane L is pixel start + L (mod 4)
+    const uint32_t sb = plan.sourceBytes;
+    const bool wide = HasAvx512();
+    if (plan.destinationBytes == 2) {
+        return plan.hasKey
+                   ? NarrowRowStepsStream<true, 2>(lanes, sb, from, to, start, count, wide, stream)
+                   : NarrowRowStepsStream<false, 2>(lanes, sb, from, to, start, count, wide,
+                                                    stream);
+    }
+    return plan.hasKey
+               ? NarrowRowStepsStream<true, 1>(lanes, sb, from, to, start, count, wide, stream)
+               : NarrowRowStepsStream<false, 1>(lanes, sb, from, to, start, count, wide, stream);
 }
 
 bool HasAvx2() {
@@ -371,16 +563,21 @@ bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination
     for (uint32_t f = 0; f < plan->fieldCount; ++f) {
         NarrowField& field = plan->fields[f];
         run.Units(int32_t(field.from), units.get());
-        for (uint32_t i = 0; i < SYNTHETIC_PIXELS; ++i) {
-            const uint32_t x = i % SYNTHETIC_WIDTH, y = i / SYNTHETIC_WIDTH;
-            // The byte must change its own field only.
-            if ((units[i] & ~field.mask) != (base[i] & ~field.mask)) return false;
-            field.table[CellOf(x, y)][x / 4] = uint16_t(units[i] & field.mask);
+        for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
+            const uint16_t* row = &units[y * SYNTHETIC_WIDTH];
+            const uint16_t* baseRow = &base[y * SYNTHETIC_WIDTH];
+            for (uint32_t x = 0; x < SYNTHETIC_WIDTH; ++x) {
+                // The byte must change its own field only.
+                if ((row[x] ^ baseRow[x]) & ~field.mask) return false;
+                field.table[CellOf(x, y)][x / 4] = uint16_t(row[x] & field.mask);
+            }
         }
     }
+    std::unique_ptr<FitMemo> memo(new (std::nothrow) FitMemo);
+    if (!memo) return false;
     plan->fitted = true;
-    for (uint32_t f = 0; f < plan->fieldCount; ++f) {
-        if (!FitField(&plan->fields[f], fed[f])) plan->fitted = false;
+    for (uint32_t f = 0; f < plan->fieldCount && plan->fitted; ++f) {
+        plan->fitted = FitField(&plan->fields[f], fed[f], memo.get());
     }
 
     plan->hasKey = false;
@@ -422,13 +619,13 @@ void NarrowPackRowPlain(const NarrowPackPlan& plan, const uint8_t* from, uint8_t
 }
 
 uint32_t NarrowPackRowFast(const NarrowPackPlan& plan, const uint8_t* from, uint8_t* to,
-                           uint32_t count, uint32_t y, uint32_t z) {
+                           uint32_t start, uint32_t count, uint32_t y, uint32_t z, bool stream) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (plan.fitted && HasAvx2()) return NarrowPackAvx2(plan, from, to, count, y, z);
+    if (plan.fitted && HasAvx2()) return NarrowPackAvx2(plan, from, to, start, count, y, z, stream);
 #else
-    (void)plan, (void)from, (void)to, (void)count, (void)y, (void)z;
+    (void)plan, (void)from, (void)to, (void)count, (void)y, (void)z, (void)stream;
 #endif
-    return 0;
+    return start;
 }
 
 bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination) {
@@ -447,14 +644,29 @@ bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination
     std::unique_ptr<NarrowPackPlan> plan(new (std::nothrow) NarrowPackPlan);
     if (!plan || !BuildNarrowPackPlan(source, destination, plan.get())) return false;
 
-    const uint32_t width = destination.width;
+    // A destination larger than the caches is stored around them, so its lines are not read in
+    // first; each row's vector steps then start at a pixel on a cache line.
+    const uint32_t width = destination.width, db = plan->destinationBytes;
+    const bool stream = uint64_t(destination.rowBytes) * destination.height * destination.depth >=
+                        NARROW_PACK_STREAMING_BYTES;
     for (uint32_t z = 0; z < destination.depth; ++z) {
         for (uint32_t y = 0; y < destination.height; ++y) {
             const uint8_t* from = RowAddress(source, y, z);
             uint8_t* to = RowAddress(destination, y, z);
-            const uint32_t done = NarrowPackRowFast(*plan, from, to, width, y, z);
+            // Streaming pays only where the loads do not straddle cache lines either.
+            const uint32_t misalignment = uint32_t(reinterpret_cast<uintptr_t>(to) % 64);
+            uint32_t head = std::min(width, (64 - misalignment) % 64 / db);
+            const bool aligned =
+                stream && misalignment % db == 0 &&
+                (reinterpret_cast<uintptr_t>(from) + size_t(head) * plan->sourceBytes) % 64 == 0;
+            if (!aligned) head = 0;
+            NarrowPackRowPlain(*plan, from, to, 0, head, y, z);
+            const uint32_t done = NarrowPackRowFast(*plan, from, to, head, width, y, z, aligned);
             NarrowPackRowPlain(*plan, from, to, done, width, y, z);
         }
     }
+#if defined(__x86_64__) || defined(__i386__)
+    if (stream) _mm_sfence();  // the streamed stores are ordered before whatever follows
+#endif
     return true;
 }

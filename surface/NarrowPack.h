@@ -13,6 +13,9 @@
 
 // Below this many pixels the float rows are cheaper than deriving the plan.
 constexpr uint32_t NARROW_PACK_MINIMUM_PIXELS = 4096;
+// From this many destination bytes on (half the last-level cache of a typical processor) the
+// rows are stored around the caches.
+constexpr uint64_t NARROW_PACK_STREAMING_BYTES = 16u << 20;
 
 // One destination field made from one source byte. Cells are the 16 threshold positions,
 // (y & 3) * 4 + ((x + z) & 3).
@@ -52,10 +55,12 @@ bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination
 // Pixels start to count - 1 of row y of slice z through the tables: the reference loop.
 void NarrowPackRowPlain(const NarrowPackPlan& plan, const uint8_t* from, uint8_t* to,
                         uint32_t start, uint32_t count, uint32_t y, uint32_t z);
-// The first pixels of a row through the formulas, sixteen at a time; returns how many it did (0
-// without AVX2 or a fitted plan). Reads and writes stay inside the rows.
+// Pixels from start on through the formulas, 32 or 16 at a time; returns the pixel it stopped at
+// (start without AVX2 or a fitted plan). Reads and writes stay inside the rows. With stream the
+// stores bypass the caches, pixel start's destination must lie on a 64-byte boundary, and the
+// caller fences.
 uint32_t NarrowPackRowFast(const NarrowPackPlan& plan, const uint8_t* from, uint8_t* to,
-                           uint32_t count, uint32_t y, uint32_t z);
+                           uint32_t start, uint32_t count, uint32_t y, uint32_t z, bool stream);
 
 // The whole same-size conversion from the plan, or false, with nothing written, when it does not
 // apply: a pair it does not cover, a palette, overlapping memory, a small box, or no memory.
