@@ -1,7 +1,8 @@
 // surface/LinearRowsFast.cpp
 // The vector form of the bilinear surface filter. A source pixel becomes four floats as the
 // codec's decoder makes them (each byte times the reciprocal of 255, 1.0 for a missing channel;
-// checked against the codec itself), two destination pixels per 256-bit vector. Across a row:
+// checked against the codec itself), two destination pixels per 256-bit vector or four per
+// 512-bit one. Across a row:
 // h = w0 * p[i0] + w1 * p[i1]; down: out = wy0 * h0 + wy1 * h1, each lane rounding where the
 // plain loop does.
 #include "surface/LinearRowsFast.h"
@@ -182,12 +183,16 @@ LINEAR_AVX512 void FilterAcross512(const uint8_t* row, const uint8_t* next, cons
     const __m128i toChannels = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
     const __m512 factor = _mm512_broadcast_f32x4(_mm_loadu_ps(decode.factor));
     const __m512 missing = _mm512_broadcast_f32x4(_mm_loadu_ps(decode.missing));
+    const int32_t* index0 = rows.index0.get();
+    const int32_t* index1 = rows.index1.get();
+    const float* weight0 = rows.weight0.get();
+    const float* weight1 = rows.weight1.get();
     for (uint32_t i = 0; i < width; i += 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(next + rows.index1[i]), _MM_HINT_T0);
-        const __m512 a = FourPixels(row, &rows.index0[i], toChannels, factor, missing);
-        const __m512 b = FourPixels(row, &rows.index1[i], toChannels, factor, missing);
-        const __m512 w0 = _mm512_loadu_ps(&rows.weight0[size_t(i) * 4]);
-        const __m512 w1 = _mm512_loadu_ps(&rows.weight1[size_t(i) * 4]);
+        _mm_prefetch(reinterpret_cast<const char*>(next + index1[i]), _MM_HINT_T0);
+        const __m512 a = FourPixels(row, &index0[i], toChannels, factor, missing);
+        const __m512 b = FourPixels(row, &index1[i], toChannels, factor, missing);
+        const __m512 w0 = _mm512_loadu_ps(&weight0[size_t(i) * 4]);
+        const __m512 w1 = _mm512_loadu_ps(&weight1[size_t(i) * 4]);
         _mm512_storeu_ps(&h[size_t(i) * 4],
                          _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b)));
     }
@@ -201,6 +206,51 @@ LINEAR_AVX512 void FilterDown512(const float* h0, const float* h1, float wy0, fl
         const __m512 b = _mm512_loadu_ps(&h1[size_t(i) * 4]);
         _mm512_storeu_ps(&out[size_t(i) * 4],
                          _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b)));
+    }
+}
+
+// The 32-bit destinations whose rows the filter may store itself.
+const PackedLayout* DestinationLayout(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? SourceLayout(format) : nullptr;
+}
+
+// Down and stored at once for a 32-bit destination: each lane quantises as the packed encoder
+// does (c * scale, plus the pixel's threshold t[x & 3], truncated, shifted to its field and
+// OR-ed in without masking; nothing for a field the format lacks).
+LINEAR_AVX512 void FilterDownStore512(const float* h0, const float* h1, float wy0, float wy1,
+                                      uint32_t width, const PackedLayout& layout,
+                                      const float* thresholds, uint8_t* to) {
+    const Field fields[4] = {layout.r, layout.g, layout.b, layout.a};
+    alignas(64) float scale[16], threshold[16];
+    alignas(64) int32_t shift[16], keep[16];
+    for (uint32_t lane = 0; lane < 16; ++lane) {
+        const Field field = fields[lane % 4];
+        scale[lane] = field.bits ? float((1u << field.bits) - 1) : 0.0f;
+        threshold[lane] = thresholds[lane / 4];
+        shift[lane] = field.shift;
+        keep[lane] = field.bits ? -1 : 0;
+    }
+    const __m512 w0 = _mm512_set1_ps(wy0), w1 = _mm512_set1_ps(wy1);
+    const __m512 scales = _mm512_load_ps(scale), thresholdLanes = _mm512_load_ps(threshold);
+    const __m512i shifts = _mm512_load_si512(shift), keeps = _mm512_load_si512(keep);
+    const __m512i firstLanes = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (uint32_t i = 0; i < width; i += 4) {
+        const __m512 a = _mm512_loadu_ps(&h0[size_t(i) * 4]);
+        const __m512 b = _mm512_loadu_ps(&h1[size_t(i) * 4]);
+        const __m512 c = _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b));
+        const __m512 level = _mm512_add_ps(_mm512_mul_ps(c, scales), thresholdLanes);
+        __m512i unit =
+            _mm512_and_si512(_mm512_sllv_epi32(_mm512_cvttps_epi32(level), shifts), keeps);
+        unit = _mm512_or_si512(unit, _mm512_shuffle_epi32(unit, _MM_PERM_CDAB));
+        unit = _mm512_or_si512(unit, _mm512_shuffle_epi32(unit, _MM_PERM_BADC));
+        const __m128i four = _mm512_castsi512_si128(_mm512_permutexvar_epi32(firstLanes, unit));
+        if (i + 4 <= width) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t(i) * 4), four);
+        } else {
+            alignas(16) uint8_t last[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(last), four);
+            std::memcpy(to + size_t(i) * 4, last, size_t(width - i) * 4);
+        }
     }
 }
 
@@ -256,6 +306,7 @@ bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, c
     // the spare columns, whose weights are 0.
 
     float* out = reinterpret_cast<float*>(rows.out.get());
+    const PackedLayout* stored = DestinationLayout(destination.format);
     for (uint32_t j = 0; j < destination.height; ++j) {
         const LinearTap& tap = v[j];
         // The next destination row's source rows, where they are new, are fetched meanwhile.
@@ -265,6 +316,11 @@ bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, c
         const int64_t ahead1 = isNew(next.index1) ? next.index1 : ahead0;
         const float* h0 = FilteredRow(source, rows, decode, width, tap.index0, tap.index1, ahead0);
         const float* h1 = FilteredRow(source, rows, decode, width, tap.index1, tap.index0, ahead1);
+        if (HasAvx512() && stored) {
+            FilterDownStore512(h0, h1, tap.weight0, tap.weight1, width, *stored,
+                               ThresholdRow(destination, j, 0), RowAddress(destination, j, 0));
+            continue;
+        }
         if (HasAvx512()) {
             FilterDown512(h0, h1, tap.weight0, tap.weight1, width, out);
         } else {

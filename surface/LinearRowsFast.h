@@ -3,7 +3,8 @@
 // two source pixels are read and converted where they lie, so only the columns the taps reach
 // are touched, and each source row is filtered across once however many destination rows use
 // it. Several destination pixels share a vector, each lane doing the plain loop's products and
-// sums in its order, so the bytes are those of the plain loop.
+// sums in its order, so the bytes are those of the plain loop; 32-bit destination rows are
+// quantised and stored in the same pass, as their encoder does it.
 #pragma once
 
 #include <cstdint>
