@@ -494,11 +494,9 @@ uint32_t NarrowRowStepsStream(const RowLanes& lanes, uint32_t sb, const uint8_t*
 bool HasAvx512();
 
 __attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& plan,
-                                                        const uint8_t* from, uint8_t* to,
-                                                        uint32_t start, uint32_t count, uint32_t y,
-                                                        uint32_t z, bool stream) {
-    RowLanes lanes;
-    MakeRowLanes(plan, y, z + start, &lanes);  // lane L is pixel start + L (mod 4)
+                                                        const RowLanes& lanes, const uint8_t* from,
+                                                        uint8_t* to, uint32_t start, uint32_t count,
+                                                        bool stream) {
     const uint32_t sb = plan.sourceBytes;
     const bool wide = HasAvx512();
     if (plan.destinationBytes == 2) {
@@ -511,6 +509,23 @@ __attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& pl
                ? NarrowRowStepsStream<true, 1>(lanes, sb, from, to, start, count, wide, stream)
                : NarrowRowStepsStream<false, 1>(lanes, sb, from, to, start, count, wide, stream);
 }
+
+// The per-row vectors of one conversion, made once for each of the 16 (row, column) phases.
+class LaneCache {
+public:
+    const RowLanes& For(const NarrowPackPlan& plan, uint32_t y, uint32_t z) {
+        const uint32_t phase = (y & 3) * 4 + (z & 3);
+        if (!(made_ & (1u << phase))) {
+            MakeRowLanes(plan, y, z, &lanes_[phase]);
+            made_ |= 1u << phase;
+        }
+        return lanes_[phase];
+    }
+
+private:
+    RowLanes lanes_[16];
+    uint32_t made_ = 0;
+};
 
 bool HasAvx2() {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -621,7 +636,11 @@ void NarrowPackRowPlain(const NarrowPackPlan& plan, const uint8_t* from, uint8_t
 uint32_t NarrowPackRowFast(const NarrowPackPlan& plan, const uint8_t* from, uint8_t* to,
                            uint32_t start, uint32_t count, uint32_t y, uint32_t z, bool stream) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (plan.fitted && HasAvx2()) return NarrowPackAvx2(plan, from, to, start, count, y, z, stream);
+    if (plan.fitted && HasAvx2()) {
+        RowLanes lanes;
+        MakeRowLanes(plan, y, z + start, &lanes);  // lane L is pixel start + L (mod 4)
+        return NarrowPackAvx2(plan, lanes, from, to, start, count, stream);
+    }
 #else
     (void)plan, (void)from, (void)to, (void)count, (void)y, (void)z, (void)stream;
 #endif
@@ -645,23 +664,37 @@ bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination
     if (!plan || !BuildNarrowPackPlan(source, destination, plan.get())) return false;
 
     // A destination larger than the caches is stored around them, so its lines are not read in
-    // first; each row's vector steps then start at a pixel on a cache line.
+    // first; that pays only where every row's steps can start at a pixel whose source and
+    // destination both lie on a cache line.
     const uint32_t width = destination.width, db = plan->destinationBytes;
-    const bool stream = uint64_t(destination.rowBytes) * destination.height * destination.depth >=
-                        NARROW_PACK_STREAMING_BYTES;
+    const uintptr_t to0 = reinterpret_cast<uintptr_t>(destination.pixels);
+    const uint32_t head = std::min(width, uint32_t((64 - to0 % 64) % 64 / db));
+    const bool stream =
+        uint64_t(destination.rowBytes) * destination.height * destination.depth >=
+            NARROW_PACK_STREAMING_BYTES &&
+        (64 - to0 % 64) % 64 % db == 0 &&
+        (reinterpret_cast<uintptr_t>(source.pixels) + size_t(head) * plan->sourceBytes) % 64 == 0 &&
+        source.rowPitch % 64 == 0 && destination.rowPitch % 64 == 0 &&
+        (destination.depth == 1 ||
+         (source.slicePitch % 64 == 0 && destination.slicePitch % 64 == 0));
+    const uint32_t start = stream ? head : 0;
+#if defined(__x86_64__) || defined(__i386__)
+    std::unique_ptr<LaneCache> lanes(plan->fitted && HasAvx2() ? new (std::nothrow) LaneCache
+                                                               : nullptr);
+#endif
     for (uint32_t z = 0; z < destination.depth; ++z) {
         for (uint32_t y = 0; y < destination.height; ++y) {
             const uint8_t* from = RowAddress(source, y, z);
             uint8_t* to = RowAddress(destination, y, z);
-            // Streaming pays only where the loads do not straddle cache lines either.
-            const uint32_t misalignment = uint32_t(reinterpret_cast<uintptr_t>(to) % 64);
-            uint32_t head = std::min(width, (64 - misalignment) % 64 / db);
-            const bool aligned =
-                stream && misalignment % db == 0 &&
-                (reinterpret_cast<uintptr_t>(from) + size_t(head) * plan->sourceBytes) % 64 == 0;
-            if (!aligned) head = 0;
-            NarrowPackRowPlain(*plan, from, to, 0, head, y, z);
-            const uint32_t done = NarrowPackRowFast(*plan, from, to, head, width, y, z, aligned);
+            NarrowPackRowPlain(*plan, from, to, 0, start, y, z);
+            uint32_t done = start;
+#if defined(__x86_64__) || defined(__i386__)
+            // Lane L of the steps is pixel start + L (mod 4).
+            if (lanes) {
+                done = NarrowPackAvx2(*plan, lanes->For(*plan, y, z + start), from, to, start,
+                                      width, stream);
+            }
+#endif
             NarrowPackRowPlain(*plan, from, to, done, width, y, z);
         }
     }
