@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -175,6 +176,44 @@ TEST(NarrowPack, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
                 }
             }
         }
+    }
+}
+
+// Destinations past the streaming size: with source and destination on cache lines the rows
+// are stored around the caches, otherwise as usual; both give the float rows' bytes.
+TEST(NarrowPack, LargeBoxesMatchTheFloatRowsStreamedOrNot) {
+    constexpr uint32_t W = 2048, H = uint32_t(NARROW_PACK_STREAMING_BYTES / (2 * 2048));
+    const auto freeBytes = [](uint8_t* p) { std::free(p); };
+    std::unique_ptr<uint8_t, decltype(freeBytes)> source(
+        static_cast<uint8_t*>(std::aligned_alloc(64, size_t(W) * H * 4 + 64)), freeBytes);
+    std::unique_ptr<uint8_t, decltype(freeBytes)> plain(
+        static_cast<uint8_t*>(std::aligned_alloc(64, size_t(W) * H * 2 + 64)), freeBytes);
+    std::unique_ptr<uint8_t, decltype(freeBytes)> fast(
+        static_cast<uint8_t*>(std::aligned_alloc(64, size_t(W) * H * 2 + 64)), freeBytes);
+    ASSERT_TRUE(source && plain && fast);
+    std::mt19937 random(99);
+    for (size_t i = 0; i < size_t(W) * H * 4 + 64; ++i) source.get()[i] = uint8_t(random());
+    for (uint32_t offset : {0u, 16u}) {
+        SCOPED_TRACE(offset);
+        const auto region = [&](uint8_t* pixels, D3DFORMAT format, uint32_t bytes) {
+            PixelRegion r = {};
+            r.pixels = pixels + offset;
+            r.format = format;
+            r.rowPitch = W * bytes;
+            r.bounds = {0, 0, W, H, 0, 1};
+            r.box = r.bounds;
+            r.dither = 1;
+            return r;
+        };
+        for (bool usePlain : {true, false}) {
+            SurfaceBlitter blitter;
+            blitter.source.reset(CreatePixelCodec(region(source.get(), D3DFMT_X8R8G8B8, 4)));
+            blitter.destination.reset(
+                CreatePixelCodec(region(usePlain ? plain.get() : fast.get(), D3DFMT_R5G6B5, 2)));
+            blitter.plainLoops = usePlain;
+            ASSERT_EQ(S_OK, blitter.ConvertSameSize());
+        }
+        ASSERT_EQ(0, std::memcmp(plain.get() + offset, fast.get() + offset, size_t(W) * H * 2));
     }
 }
 
