@@ -8,8 +8,9 @@ LIBRARY_PACKAGES := cmake g++ make libpng-dev libjpeg62-turbo-dev zlib1g-dev
 DEMO_PACKAGES := $(LIBRARY_PACKAGES) libsdl2-dev pkg-config libepoxy-dev libgl1-mesa-dri libegl1 \
                  libegl-mesa0
 TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev libgmock-dev pkg-config python3 imagemagick python3-pil
-# The benchmark's peers (stb, libsquish) are bench-only: the library never links them.
-BENCH_PACKAGES := $(DEMO_PACKAGES) libbenchmark-dev libstb-dev libsquish-dev python3
+# The benchmark's peers (stb, libsquish, pixman) are bench-only: the library never links them.
+BENCH_PACKAGES := $(DEMO_PACKAGES) libbenchmark-dev libstb-dev libsquish-dev libpixman-1-dev \
+                  python3
 FUZZ_PACKAGES := $(LIBRARY_PACKAGES) clang libclang-rt-14-dev
 
 JOBS ?= $(shell nproc)

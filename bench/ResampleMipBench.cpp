@@ -44,6 +44,9 @@ void BM_TentUp(benchmark::State& s) {
 void BM_LinearDown(benchmark::State& s) {
     Resample(s, 4096, 4096, 1000, 1000, FILTER_LINEAR);
 }
+void BM_LinearUp(benchmark::State& s) {
+    Resample(s, 1000, 750, 1024, 1024, FILTER_LINEAR);
+}
 void BM_TentDown(benchmark::State& s) {
     Resample(s, 4096, 4096, 1000, 1000, FILTER_TRIANGLE);
 }
@@ -121,6 +124,7 @@ void BM_FloorReadTopLevel(benchmark::State& state) {
 
 BENCHMARK(BM_TentUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearDown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TentDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointUp2x)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MipChain, box, FILTER_BOX)->Unit(benchmark::kMillisecond);

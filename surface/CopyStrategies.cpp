@@ -7,6 +7,7 @@
 #include <new>
 
 #include "surface/ByteShuffle.h"
+#include "surface/NarrowPack.h"
 #include "surface/SurfaceBlitter.h"
 
 namespace {
@@ -100,14 +101,14 @@ HRESULT SurfaceBlitter::CopyBlocks() {
 }
 
 // Same size in every direction: each row decoded (colour key applied) and encoded (dither
-// applied). Between whole-byte formats the same bytes come from tables derived from these rows
-// (ByteShuffle.h) unless plainLoops is set. An allocation failure declines before anything is
-// written.
+// applied). Between whole-byte formats, and from them to narrow packed formats, the same bytes
+// come from tables derived from these rows (ByteShuffle.h, NarrowPack.h) unless plainLoops is set.
+// An allocation failure declines before anything is written.
 HRESULT SurfaceBlitter::ConvertSameSize() {
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
     if (!SameSize(src, dst)) return E_FAIL;
-    if (!plainLoops && ConvertByShuffle(src, dst)) return S_OK;
+    if (!plainLoops && (ConvertByShuffle(src, dst) || ConvertByNarrowPack(src, dst))) return S_OK;
 
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[dst.width]);
     if (!row) return E_FAIL;
