@@ -10,34 +10,13 @@
 
 #include "pixel/CodecRows.h"
 #include "pixel/PackedLayouts.h"
+#include "surface/SameSizeTables.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
 namespace {
-
-// The synthetic picture: pixel x of row y holds byte value x / 4 in every byte, at threshold
-// column x & 3 of row y, so its 4 rows of 1024 meet every (value, cell) pair once.
-constexpr uint32_t SYNTHETIC_WIDTH = 256 * 4;
-constexpr uint32_t SYNTHETIC_HEIGHT = 4;
-
-// The layout of a format whose every channel is a whole byte, or null. Luminance is left out:
-// its decoder spreads one byte over three channels and its encoder weighs three into one.
-const PackedLayout* WholeByteLayout(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_R8G8B8:
-            return &LAYOUT_R8G8B8;
-        case D3DFMT_A8R8G8B8:
-            return &LAYOUT_A8R8G8B8;
-        case D3DFMT_X8R8G8B8:
-            return &LAYOUT_X8R8G8B8;
-        case D3DFMT_A8:
-            return &LAYOUT_A8;
-        default:
-            return nullptr;
-    }
-}
 
 // The byte of the unit a field occupies, or -1 for a lacking channel.
 int32_t FieldByte(Field field) {
@@ -54,27 +33,6 @@ void MapBytes(const PackedLayout& source, const PackedLayout& destination, int32
         const int32_t to = FieldByte(destinationFields[c]);
         if (to >= 0) from[to] = FieldByte(sourceFields[c]);
     }
-}
-
-PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPerPixel) {
-    PixelRegion region = {};
-    region.pixels = pixels;
-    region.format = format;
-    region.rowPitch = SYNTHETIC_WIDTH * bytesPerPixel;
-    region.bounds = {0, 0, SYNTHETIC_WIDTH, SYNTHETIC_HEIGHT, 0, 1};
-    region.box = region.bounds;
-    return region;
-}
-
-// The first and one-past-last byte a codec's box touches (no bytes for an empty box).
-struct Span {
-    uintptr_t begin, end;
-};
-Span BoxSpan(const PixelCodec& codec) {
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(codec.pixels);
-    if (codec.width == 0 || codec.height == 0 || codec.depth == 0) return {begin, begin};
-    return {begin, begin + uintptr_t(codec.depth - 1) * codec.slicePitch +
-                       uintptr_t(codec.height - 1) * codec.rowPitch + codec.rowBytes};
 }
 
 #if defined(__SSE2__)
@@ -147,7 +105,7 @@ bool BuildByteShufflePlan(const PixelCodec& source, const PixelCodec& destinatio
     plan->destinationBytes = db;
     MapBytes(*sourceLayout, *destinationLayout, plan->from);
 
-    const size_t pixelCount = size_t(SYNTHETIC_WIDTH) * SYNTHETIC_HEIGHT;
+    const size_t pixelCount = SYNTHETIC_PIXELS;
     std::unique_ptr<uint8_t[]> sourceBytes(new (std::nothrow) uint8_t[pixelCount * sb]);
     std::unique_ptr<uint8_t[]> destinationBytes(new (std::nothrow) uint8_t[pixelCount * db]);
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[SYNTHETIC_WIDTH]);
@@ -225,10 +183,7 @@ bool ConvertByShuffle(const PixelCodec& source, const PixelCodec& destination) {
     }
     const uint64_t pixels = uint64_t(destination.width) * destination.height * destination.depth;
     if (pixels < BYTE_SHUFFLE_MINIMUM_PIXELS) return false;
-    // The float rows read a whole row before writing it; the shuffle does not, so memory shared
-    // by the two sides goes to the float rows.
-    const Span read = BoxSpan(source), written = BoxSpan(destination);
-    if (read.begin < written.end && written.begin < read.end) return false;
+    if (BoxesOverlap(source, destination)) return false;
 
     std::unique_ptr<ByteShufflePlan> plan(new (std::nothrow) ByteShufflePlan);
     if (!plan || !BuildByteShufflePlan(source, destination, plan.get())) return false;

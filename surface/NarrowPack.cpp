@@ -11,6 +11,7 @@
 
 #include "pixel/CodecRows.h"
 #include "pixel/PackedLayouts.h"
+#include "surface/SameSizeTables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12's 512-bit intrinsics start from a self-initialised "undefined" vector, which its own
@@ -28,32 +29,11 @@
 
 namespace {
 
-// Pixel x of row y holds byte value x / 4 at threshold column x & 3 of row y, so the 4 rows of
-// 1024 meet every (value, cell) pair once.
-constexpr uint32_t SYNTHETIC_WIDTH = 256 * 4;
-constexpr uint32_t SYNTHETIC_HEIGHT = 4;
-constexpr uint32_t SYNTHETIC_PIXELS = SYNTHETIC_WIDTH * SYNTHETIC_HEIGHT;
-
 // Luminance shares one field among red, green and blue: from a source that has none of them the
 // field is a constant, which the plan covers; from any other source it depends on three bytes.
 constexpr PackedLayout NARROW_L8 = {1, {0, 8}, {0, 8}, {0, 8}, {0, 0}};
 constexpr PackedLayout NARROW_A8L8 = {2, {0, 8}, {0, 8}, {0, 8}, {8, 8}};
 constexpr PackedLayout NARROW_A4L4 = {1, {0, 4}, {0, 4}, {0, 4}, {4, 4}};
-
-const PackedLayout* SourceLayout(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_R8G8B8:
-            return &LAYOUT_R8G8B8;
-        case D3DFMT_A8R8G8B8:
-            return &LAYOUT_A8R8G8B8;
-        case D3DFMT_X8R8G8B8:
-            return &LAYOUT_X8R8G8B8;
-        case D3DFMT_A8:
-            return &LAYOUT_A8;
-        default:
-            return nullptr;
-    }
-}
 
 const PackedLayout* DestinationLayout(D3DFORMAT format) {
     switch (format) {
@@ -88,16 +68,6 @@ uint16_t FieldMask(Field field) {
 
 uint32_t CellOf(uint32_t x, uint32_t y) {
     return (y & 3) * 4 + (x & 3);
-}
-
-PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPerPixel) {
-    PixelRegion region = {};
-    region.pixels = pixels;
-    region.format = format;
-    region.rowPitch = SYNTHETIC_WIDTH * bytesPerPixel;
-    region.bounds = {0, 0, SYNTHETIC_WIDTH, SYNTHETIC_HEIGHT, 0, 1};
-    region.box = region.bounds;
-    return region;
 }
 
 // The codecs over the synthetic pictures: a decoder without colour key and the destination's
@@ -256,16 +226,6 @@ bool MatchKey(const PixelCodec& source, const PackedLayout& layout, const ColorF
         ++plan->keyCount;
     }
     return true;
-}
-
-struct Span {
-    uintptr_t begin, end;
-};
-Span BoxSpan(const PixelCodec& codec) {
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(codec.pixels);
-    if (codec.width == 0 || codec.height == 0 || codec.depth == 0) return {begin, begin};
-    return {begin, begin + uintptr_t(codec.depth - 1) * codec.slicePitch +
-                       uintptr_t(codec.height - 1) * codec.rowPitch + codec.rowBytes};
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -538,7 +498,7 @@ bool HasAvx2() {
 
 bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination,
                          NarrowPackPlan* plan) {
-    const PackedLayout* sourceLayout = SourceLayout(source.format);
+    const PackedLayout* sourceLayout = WholeByteLayout(source.format);
     const PackedLayout* destinationLayout = DestinationLayout(destination.format);
     if (!sourceLayout || !destinationLayout) return false;
     plan->sourceBytes = sourceLayout->bytes;
@@ -649,16 +609,14 @@ uint32_t NarrowPackRowFast(const NarrowPackPlan& plan, const uint8_t* from, uint
 
 bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination) {
     if (source.hasPalette || destination.hasPalette) return false;
-    if (!SourceLayout(source.format) || !DestinationLayout(destination.format)) return false;
+    if (!WholeByteLayout(source.format) || !DestinationLayout(destination.format)) return false;
     if (source.width != destination.width || source.height != destination.height ||
         source.depth != destination.depth) {
         return false;
     }
     const uint64_t pixels = uint64_t(destination.width) * destination.height * destination.depth;
     if (pixels < NARROW_PACK_MINIMUM_PIXELS) return false;
-    // The float rows read a whole row before writing it; these rows do not.
-    const Span read = BoxSpan(source), written = BoxSpan(destination);
-    if (read.begin < written.end && written.begin < read.end) return false;
+    if (BoxesOverlap(source, destination)) return false;
 
     std::unique_ptr<NarrowPackPlan> plan(new (std::nothrow) NarrowPackPlan);
     if (!plan || !BuildNarrowPackPlan(source, destination, plan.get())) return false;

@@ -1,0 +1,28 @@
+// surface/SameSizeTables.h
+// What the table-driven forms of ConvertSameSize (the byte shuffle and the narrow packing) share:
+// the synthetic picture their plans are derived from by running the real codec rows, the layouts
+// of the whole-byte formats they read, and the check that keeps them off overlapping boxes.
+#pragma once
+
+#include <cstdint>
+
+#include "pixel/PackedLayouts.h"
+#include "pixel/PixelCodec.h"
+#include "pixel/PixelRegion.h"
+
+// Pixel x of row y holds byte value x / 4 at threshold column x & 3 of row y, so the 4 rows of
+// 1024 meet every (value, cell) pair once.
+constexpr uint32_t SYNTHETIC_WIDTH = 256 * 4;
+constexpr uint32_t SYNTHETIC_HEIGHT = 4;
+constexpr uint32_t SYNTHETIC_PIXELS = SYNTHETIC_WIDTH * SYNTHETIC_HEIGHT;
+
+// A region over a synthetic picture of the format, rows packed.
+PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPerPixel);
+
+// The layout of a format whose every channel is a whole byte, or null. Luminance is left out:
+// its decoder spreads one byte over three channels and its encoder weighs three into one.
+const PackedLayout* WholeByteLayout(D3DFORMAT format);
+
+// True when the bytes the two codecs' boxes span meet. The float rows read a whole row before
+// writing it; the table forms do not, so memory shared by the two sides goes to the float rows.
+bool BoxesOverlap(const PixelCodec& source, const PixelCodec& destination);
