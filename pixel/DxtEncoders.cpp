@@ -7,9 +7,7 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "pixel/VectorIntrinsics.h"
 
 namespace {
 

@@ -13,9 +13,7 @@
 
 #include "pixel/DxtEncoders.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "pixel/VectorIntrinsics.h"
 
 namespace {
 

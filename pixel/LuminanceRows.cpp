@@ -3,9 +3,7 @@
 // plain loop's; the final conversion truncates with the same out-of-range result (INT32_MIN).
 #include "pixel/LuminanceRows.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "pixel/VectorIntrinsics.h"
 
 void EncodeL8RowPlain(const ColorF* in, uint32_t count, const float* thresholds, uint8_t* out) {
     for (uint32_t x = 0; x < count; ++x) {

@@ -12,9 +12,7 @@
 #include "pixel/PackedLayouts.h"
 #include "surface/SameSizeTables.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include "pixel/VectorIntrinsics.h"
 
 namespace {
 

@@ -7,9 +7,7 @@
 
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include "pixel/VectorIntrinsics.h"
 
 namespace {
 

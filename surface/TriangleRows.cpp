@@ -7,9 +7,7 @@
 
 #include <new>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "pixel/VectorIntrinsics.h"
 
 bool BuildColumnGather(const WeightTable& table, uint32_t sourceWidth, uint32_t destinationWidth,
                        ColumnGather* out) {
