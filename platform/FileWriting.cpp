@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/PosixPaths.h"
 
 namespace {
 
@@ -22,30 +22,19 @@ constexpr uint32_t TEMPORARY_NAME_ATTEMPTS = 100;
 // Temporary names differ between threads by this counter and between processes by the pid.
 std::atomic<uint32_t> s_temporarySerial{0};
 
-DWORD ErrorFromErrno(int error) {
+// Writing differs from reading where the file is being made: a missing name means a missing
+// folder, and a full disk or a busy executable can stop it.
+DWORD WriteErrorFromErrno(int error) {
     switch (error) {
         case ENOENT:
-            return ERROR_PATH_NOT_FOUND;  // the folder is missing: the file itself is being made
-        case ENOTDIR:
             return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
         case ETXTBSY:
             return ERROR_ACCESS_DENIED;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case EMFILE:
-        case ENFILE:
-            return ERROR_TOO_MANY_OPEN_FILES;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
         case ENOSPC:
         case EDQUOT:
             return ERROR_DISK_FULL;
         default:
-            return ERROR_FILE_INVALID;
+            return ErrorFromErrno(error);
     }
 }
 
@@ -95,30 +84,21 @@ BOOL WritePath(const char* path, const void* data, size_t bytes) {
     }
     char temporary[PATH_MAX];
     const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) return Fail(ErrorFromErrno(errno));
+    if (fd < 0) return Fail(WriteErrorFromErrno(errno));
     const bool written = WriteAll(fd, static_cast<const uint8_t*>(data), bytes) && fsync(fd) == 0;
     const int writeError = errno;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
         const int error = !written ? writeError : errno;
         unlink(temporary);
-        return Fail(ErrorFromErrno(error));
+        return Fail(WriteErrorFromErrno(error));
     }
     if (rename(temporary, path) != 0) {
         const int error = errno;
         unlink(temporary);
-        return Fail(ErrorFromErrno(error));
+        return Fail(WriteErrorFromErrno(error));
     }
     return TRUE;
-}
-
-// Both separators become '/'. False when the name does not fit a POSIX path.
-bool CopyPath(const char* name, char* path) {
-    for (size_t i = 0;; ++i) {
-        if (i == PATH_MAX) return false;
-        path[i] = name[i] == '\\' ? '/' : name[i];
-        if (name[i] == 0) return true;
-    }
 }
 
 }  // namespace
@@ -126,17 +106,13 @@ bool CopyPath(const char* name, char* path) {
 BOOL WriteWholeFileA(LPCSTR name, const void* data, size_t bytes) {
     if (!name || !name[0]) return Fail(ERROR_INVALID_PARAMETER);
     char path[PATH_MAX];
-    if (!CopyPath(name, path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    if (const DWORD error = PosixPathFromName(name, path)) return Fail(error);
     return WritePath(path, data, bytes);
 }
 
 BOOL WriteWholeFileW(LPCWSTR name, const void* data, size_t bytes) {
     if (!name || !name[0]) return Fail(ERROR_INVALID_PARAMETER);
-    char utf8[PATH_MAX];
-    const int64_t n = Utf16ToUtf8(name, -1, utf8, sizeof utf8, false);
-    if (n == -1) return Fail(ERROR_INVALID_NAME);  // an unpaired surrogate names no POSIX file
-    if (n < 0) return Fail(ERROR_FILENAME_EXCED_RANGE);
     char path[PATH_MAX];
-    CopyPath(utf8, path);
+    if (const DWORD error = PosixPathFromWideName(name, path)) return Fail(error);
     return WritePath(path, data, bytes);
 }

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/Text.h"
+#include "platform/PosixPaths.h"
 
 namespace {
 
@@ -51,29 +51,6 @@ HandleRecord* FindHandle(HANDLE handle, HandleKind kind) {
     return nullptr;
 }
 
-DWORD ErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return ERROR_ACCESS_DENIED;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case EMFILE:
-        case ENFILE:
-            return ERROR_TOO_MANY_OPEN_FILES;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        default:
-            return ERROR_FILE_INVALID;
-    }
-}
-
 HANDLE Fail(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -104,35 +81,21 @@ HANDLE OpenForReading(const char* path, DWORD access, DWORD disposition) {
     return record;
 }
 
-// Both separators become '/'. False when the name does not fit a POSIX path.
-bool CopyPath(const char* name, char* path) {
-    for (size_t i = 0;; ++i) {
-        if (i == PATH_MAX) return false;
-        path[i] = name[i] == '\\' ? '/' : name[i];
-        if (name[i] == 0) return true;
-    }
-}
-
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD,
                    HANDLE) {
     if (!name) return Fail(ERROR_INVALID_PARAMETER);
     char path[PATH_MAX];
-    if (!CopyPath(name, path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    if (const DWORD error = PosixPathFromName(name, path)) return Fail(error);
     return OpenForReading(path, access, disposition);
 }
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition,
                    DWORD, HANDLE) {
     if (!name) return Fail(ERROR_INVALID_PARAMETER);
-    char utf8[PATH_MAX];
-    const int64_t n = Utf16ToUtf8(name, -1, utf8, sizeof utf8, false);
-    // An unpaired surrogate names no file that POSIX can hold.
-    if (n == -1) return Fail(ERROR_INVALID_NAME);
-    if (n < 0) return Fail(ERROR_FILENAME_EXCED_RANGE);
     char path[PATH_MAX];
-    CopyPath(utf8, path);
+    if (const DWORD error = PosixPathFromWideName(name, path)) return Fail(error);
     return OpenForReading(path, access, disposition);
 }
 
