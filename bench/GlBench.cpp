@@ -91,6 +91,8 @@ void BM_GlBaselineTexImage(benchmark::State& state) {
         return;
     }
     const uint8_t* pixels = Image32().data() + 128;
+    // Another workload may have left its own context current.
+    gl::MakeContextCurrent(GlDevice());
     for (auto _ : state) {
         GLuint name = 0;
         glGenTextures(1, &name);

@@ -42,7 +42,7 @@ OTHER_RATIOS = [
     (r"BM_FloorReadTopLevel", r"BM_BaselineMipLoop",
      "reading the top level alone vs the plain mip loop: the floor of any mip chain"),
     (r"BM_GlFrame(Intact|Exploded)/real_time", r"BM_Frame\1",
-     "the demonstration's frame on OpenGL (llvmpipe; CPU time of the calling thread, its workers not counted) vs the software device"),
+     "the demonstration's frame on OpenGL (llvmpipe; real time, its workers included) vs the software device"),
 ]
 
 # The DXT encoders and their peers, listed with time and PSNR side by side.
@@ -88,7 +88,10 @@ def load(path):
 
 def to_ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-    return b["cpu_time"] * scale  # CPU time: a loaded machine preempts, it does not slow the CPU
+    # CPU time: a loaded machine preempts, it does not slow the CPU. Workloads measured in real
+    # time (the OpenGL runtime's, whose driver works on threads of its own) keep it.
+    clock = "real_time" if b.get("run_name", b.get("name", "")).endswith("/real_time") else "cpu_time"
+    return b[clock] * scale
 
 
 def baseline_of(name):

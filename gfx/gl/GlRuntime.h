@@ -28,6 +28,10 @@ HRESULT CreateHeadlessDevice(UINT width, UINT height, IDirect3DDevice8** device)
 // texture (those live only in memory) or one from another runtime.
 uint32_t TextureName(IDirect3DBaseTexture8* texture);
 
+// Makes the OpenGL context of a device of this runtime current on the calling thread, so that the
+// program's own OpenGL calls reach the device's textures. False for any other device.
+bool MakeContextCurrent(IDirect3DDevice8* device);
+
 // Runtimes, devices and textures of every kind that exist, process-wide.
 uint64_t LiveObjectCount();
 

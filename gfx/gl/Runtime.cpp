@@ -262,4 +262,11 @@ bool ReadBackBuffer(IDirect3DDevice8* device, uint32_t* pixels, uint32_t width, 
     return own && pixels && own->ReadBackBuffer(pixels, width, height);
 }
 
+bool MakeContextCurrent(IDirect3DDevice8* device) {
+    Device* own = device ? dynamic_cast<Device*>(device) : nullptr;
+    if (!own) return false;
+    own->MakeCurrent();
+    return true;
+}
+
 }  // namespace gl

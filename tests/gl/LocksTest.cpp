@@ -244,3 +244,22 @@ TEST_F(GlLocksTest, FailedAllocationsHandBackNothingHalfMade) {
 }
 
 }  // namespace
+
+TEST_F(GlLocksTest, AProgramReachesATextureInTheContextItMakesCurrent) {
+    Ref<IDirect3DTexture8> texture;
+    ASSERT_EQ(D3D_OK,
+              device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Out()));
+    const GLuint name = gl::TextureName(texture.Get());
+    ASSERT_NE(0u, name);
+    // A second runtime has a context of its own, current once it is made.
+    Ref<IDirect3DDevice8> other;
+    ASSERT_EQ(D3D_OK, gl::CreateHeadlessDevice(8, 8, other.Out()));
+    ASSERT_TRUE(gl::MakeContextCurrent(device.Get()));
+    EXPECT_EQ(GL_TRUE, glIsTexture(name));
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(4, width);
+    EXPECT_FALSE(gl::MakeContextCurrent(nullptr));
+    other.Reset();
+}
