@@ -300,17 +300,42 @@ TEST(JpegDecoder, CorruptBytesEndLikeLibjpegsOwnDecode) {
     }
 }
 
-TEST(JpegDecoder, PixelAllocationFailureIsOutOfMemory) {
-    const auto file = Encode({});
-    const uint64_t failures = testing_alloc::SweepAllocationFailures(
-        [&] {
-            DecodedImage image;
-            return Decode(&image, file);
-        },
-        [](HRESULT hr, uint64_t failedAt) {
-            EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << failedAt;
-        });
-    EXPECT_EQ(1u, failures);  // the pixel buffer; libjpeg's own memory is not ours
+// libjpeg's memory comes from the failing allocator too (tests/support): a failure of any
+// allocation ends in E_OUTOFMEMORY (the pixel buffer) or E_FAIL (libjpeg's own, through its error
+// exit), with no leak, or in exactly the clean run's bytes.
+TEST(JpegDecoder, EveryAllocationFailureFailsCleanlyOrGivesTheCleanBytes) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const auto file = Encode({.progressive = progressive});
+        DecodedImage clean;
+        ASSERT_EQ(S_OK, Decode(&clean, file));
+        const std::vector<uint8_t> pixels(clean.pixels,
+                                          clean.pixels + size_t(clean.pitch) * clean.rect.bottom);
+        uint64_t outOfMemory = 0, libjpegFailures = 0;
+        const uint64_t failures = testing_alloc::SweepAllocationFailures(
+            [&] {
+                DecodedImage image;
+                const HRESULT hr = Decode(&image, file);
+                return std::make_pair(
+                    hr, hr == S_OK && std::equal(pixels.begin(), pixels.end(), image.pixels));
+            },
+            [&](std::pair<HRESULT, bool> result, uint64_t failedAt) {
+                SCOPED_TRACE(testing::Message() << "allocation " << failedAt);
+                if (result.first == S_OK) {
+                    EXPECT_TRUE(result.second);
+                } else {
+                    EXPECT_TRUE(result.first == E_OUTOFMEMORY || result.first == E_FAIL);
+                    outOfMemory += result.first == E_OUTOFMEMORY;
+                    libjpegFailures += result.first == E_FAIL;
+                }
+                if (failedAt == 0) {
+                    EXPECT_EQ(S_OK, result.first);
+                }
+            });
+        EXPECT_EQ(1u, outOfMemory);  // the pixel buffer
+        EXPECT_GT(libjpegFailures, 3u);
+        EXPECT_GT(failures, outOfMemory + libjpegFailures - 1);
+    }
 }
 
 TEST(JpegDecoder, FilesFromAnIndependentEncoderDecodeLikeLibjpeg) {
@@ -399,13 +424,11 @@ std::vector<uint8_t> WithRepeatedScans(std::vector<uint8_t> file, uint32_t count
     return file;
 }
 
-HRESULT DecodeCountingOurAllocations(const std::vector<uint8_t>& file, uint64_t* allocations) {
-    testing_alloc::FailNthAllocation(UINT64_MAX);
+// The result, and whether the pixel buffer was asked for.
+std::pair<HRESULT, bool> DecodeNotingPixels(const std::vector<uint8_t>& file) {
     DecodedImage image;
     const HRESULT hr = Decode(&image, file);
-    *allocations = testing_alloc::AllocationsSinceArmed();
-    testing_alloc::Disarm();
-    return hr;
+    return {hr, image.ownsPixels != 0};
 }
 
 }  // namespace
@@ -420,12 +443,10 @@ TEST(JpegDecoder, FramesClaimingMoreThanTheirDataDescribesAreRefusedBeforeAlloca
                          << "progressive " << progressive << ", components " << components);
             const std::vector<uint8_t> file = Encode(
                 {.width = 16, .height = 16, .components = components, .progressive = progressive});
-            uint64_t allocations = 0;
             for (const auto& [w, h] :
                  {std::pair{32768u, 32768u}, {32768u, 16384u}, {8192u, 8192u}}) {
-                EXPECT_EQ(E_FAIL,
-                          DecodeCountingOurAllocations(ClaimingSize(file, w, h), &allocations));
-                EXPECT_EQ(0u, allocations);
+                EXPECT_EQ(std::make_pair(E_FAIL, false),
+                          DecodeNotingPixels(ClaimingSize(file, w, h)));
             }
             ExpectSameAsLibjpeg(file);
         }
@@ -434,9 +455,8 @@ TEST(JpegDecoder, FramesClaimingMoreThanTheirDataDescribesAreRefusedBeforeAlloca
     const std::vector<uint8_t> grey = Encode({.width = 16, .height = 16, .components = 1});
     const uint32_t side = 8 * uint32_t(std::sqrt(8.0 * double(grey.size())));
     ExpectSameAsLibjpeg(ClaimingSize(grey, side, side));
-    uint64_t allocations = 0;
-    EXPECT_EQ(E_FAIL,
-              DecodeCountingOurAllocations(ClaimingSize(grey, side + 64, side + 64), &allocations));
+    EXPECT_EQ(std::make_pair(E_FAIL, false),
+              DecodeNotingPixels(ClaimingSize(grey, side + 64, side + 64)));
 }
 
 // Each scan is a pass over every block: a stream repeating its scans is stopped at 500 scans,
