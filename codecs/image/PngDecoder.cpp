@@ -26,6 +26,19 @@ constexpr float MIN_FILE_GAMMA = 1e-6f;
 // length claims, and libpng then skips or refuses them.
 constexpr png_alloc_size_t MAX_LIBPNG_ALLOCATION = png_alloc_size_t(8) << 20;
 
+// Deflate codes at most 258 bytes in two bits, so no zlib stream inflates to more than 1032 times
+// its length: an image whose rows need more than that of the whole file cannot be in it.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
+// Bytes of the image's rows as the file stores them (filter bytes and interlacing add to this).
+uint64_t StoredImageBytes(uint32_t width, uint32_t height, int bitDepth, int colorType) {
+    const uint32_t channels = colorType == PNG_COLOR_TYPE_RGB          ? 3
+                              : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                              : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                       : 1;
+    return (uint64_t(width) * channels * uint32_t(bitDepth) + 7) / 8 * height;
+}
+
 // libpng's and zlib's memory comes from the same allocator as the decoder's own.
 png_voidp AllocateForLibpng(png_structp, png_alloc_size_t bytes) {
     if (bytes > MAX_LIBPNG_ALLOCATION) return nullptr;
@@ -168,6 +181,9 @@ HRESULT ReadPng(PngCall* call, DecodedImage* image, const uint8_t* data, uint32_
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 
     if (!IsWithinImageCap(width, height)) return E_FAIL;
+    // Refused before the pixel buffer exists: the rows could not be in the file.
+    if (StoredImageBytes(width, height, bitDepth, colorType) > uint64_t(size) * MAX_INFLATE_RATIO)
+        return E_FAIL;
     D3DFORMAT format = FirstFormat(colorType);
     if (format == D3DFMT_UNKNOWN) return E_FAIL;
     if (format == D3DFMT_P8) KeepPalette(call);

@@ -675,3 +675,32 @@ TEST(PngDecoder, ChunkLengthsCannotMakeLibpngAllocateWhatTheFileDoesNotHold) {
     ASSERT_EQ(S_OK, Decode(&image, solid));
     EXPECT_EQ(0xFF5A5A5Au, *reinterpret_cast<const uint32_t*>(image.pixels + 4 * 4095));
 }
+
+// No zlib stream inflates to more than 1032 times its length: a header whose rows could not be
+// in the file is refused before the pixel buffer exists. Rows that fit that bound go on to
+// libpng, which finds the data short.
+TEST(PngDecoder, RowsThatCannotBeInTheFileAreRefusedBeforeAllocating) {
+    const std::vector<uint8_t> valid = WritePng({.width = 9, .height = 9});
+    const struct {
+        uint32_t width, height;
+        HRESULT expected;
+        bool allocated;
+    } cases[] = {
+        {32768, 16384, E_FAIL, false},
+        {4096, 2, E_FAIL, true},
+        {9, 9, S_OK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        std::vector<uint8_t> file = valid;
+        const std::vector<uint8_t> w = Big(c.width), h = Big(c.height);
+        std::copy(w.begin(), w.end(), file.begin() + 16);
+        std::copy(h.begin(), h.end(), file.begin() + 20);
+        const uint32_t crc = uint32_t(crc32(0, file.data() + 12, 17));
+        const std::vector<uint8_t> crcBytes = Big(crc);
+        std::copy(crcBytes.begin(), crcBytes.end(), file.begin() + 29);
+        DecodedImage image;
+        EXPECT_EQ(c.expected, Decode(&image, file));
+        EXPECT_EQ(c.allocated, image.ownsPixels != 0);
+    }
+}
