@@ -134,12 +134,13 @@ void SweepComparingContents(Load load, Rows rows, T** out) {
     (*out)->Release();
     *out = sentinel;
     const uint64_t live = soft::LiveObjectCount();
-    uint64_t failures = 0;
+    uint64_t failures = 0, outOfMemory = 0;
     const uint64_t failedRuns =
         testing_alloc::SweepAllocationFailures(load, [&](HRESULT hr, uint64_t failedAt) {
             SCOPED_TRACE(testing::Message() << "allocation " << failedAt);
             if (FAILED(hr)) {
                 ++failures;
+                outOfMemory += hr == E_OUTOFMEMORY;
                 EXPECT_NE(0u, failedAt);
                 EXPECT_EQ(sentinel, *out);
                 EXPECT_EQ(live, soft::LiveObjectCount());
@@ -152,7 +153,7 @@ void SweepComparingContents(Load load, Rows rows, T** out) {
             *out = sentinel;
         });
     EXPECT_GE(failedRuns, 3u);
-    EXPECT_GT(failures, 0u);
+    EXPECT_GT(outOfMemory, 0u);  // a cache or a strategy's rows that could not be allocated
 }
 
 }  // namespace
