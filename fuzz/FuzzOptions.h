@@ -7,27 +7,13 @@
 #include <cstdlib>
 #include <utility>
 
-#include "codecs/image/DecodedImage.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/FuzzJpeg.h"
 
 constexpr size_t OPTION_BYTES = 48;
 
-// Decoding an image of a few bytes may legitimately describe a very large one (an RLE stream
-// that ends early); converting that is slow, not wrong, and the decoder targets cover decoding
-// it. Such inputs are skipped before the call under test.
-constexpr uint64_t MAX_FUZZ_IMAGE_PIXELS = 512 * 512;
-
-inline bool ImageIsSmall(const uint8_t* data, size_t size) {
-    if (JpegClaimsHugeImage(data, size)) return false;
-    DecodedImage image;
-    ImageInfo info;
-    if (DecodeImage(&image, data, uint32_t(size), &info) != S_OK) return true;
-    return uint64_t(info.width) * info.height <= MAX_FUZZ_IMAGE_PIXELS;
-}
-
-// An input as the option block and the image after it: usable when it holds the whole block and
-// a small image.
+// An input as the option block and the image after it: usable when it holds the whole block.
+// Any image is tried: what decoding it may cost is bounded by the decoders' own rule (memory
+// and time grow with what the data can describe), not by a check here.
 struct OptionsAndImage {
     const uint8_t* image = nullptr;
     uint32_t imageSize = 0;
@@ -37,7 +23,7 @@ struct OptionsAndImage {
         if (size < OPTION_BYTES || size > 0xFFFFFFFFu) return;
         image = data + OPTION_BYTES;
         imageSize = uint32_t(size - OPTION_BYTES);
-        usable = ImageIsSmall(image, imageSize);
+        usable = true;
     }
 };
 

@@ -5,10 +5,9 @@
 
 #include "codecs/image/DecodedImage.h"
 #include "fuzz/FuzzImage.h"
-#include "fuzz/FuzzJpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0xFFFFFFFFu || JpegClaimsHugeImage(data, size)) return 0;
+    if (size > 0xFFFFFFFFu) return 0;
     DecodedImage image;
     ImageInfo info;
     const HRESULT hr = DecodeImage(&image, data, uint32_t(size), &info);

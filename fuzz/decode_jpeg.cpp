@@ -2,10 +2,9 @@
 // One decoder alone on any bytes; an accepted image is read end to end.
 #include "codecs/image/Decoders.h"
 #include "fuzz/FuzzImage.h"
-#include "fuzz/FuzzJpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0xFFFFFFFFu || JpegClaimsHugeImage(data, size)) return 0;
+    if (size > 0xFFFFFFFFu) return 0;
     DecodedImage image;
     if (DecodeJpeg(&image, data, uint32_t(size)) == S_OK) TouchDecodedImage(&image);
     return 0;

@@ -27,6 +27,10 @@ public:
     virtual void DecodeRow(uint32_t y, uint32_t z, ColorF* out) { (void)y, (void)z, (void)out; }
     virtual void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) { (void)y, (void)z, (void)in; }
 
+    // False when a codec that works through a cache of rows could not allocate it: such a codec
+    // moves no pixels, so a conversion must not run with it.
+    virtual bool HasBuffers() const { return true; }
+
     // Replaces every pixel equal to the colour key in all four channels by transparent black.
     void ApplyColorKey(ColorF* row) const;
 

@@ -15,6 +15,7 @@ public:
 
     void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
     void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
+    bool HasBuffers() const override { return buffersValid != 0; }
 
     ColorF* rowBuffer = nullptr;
     uint32_t alignedLeft;

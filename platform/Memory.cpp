@@ -5,6 +5,8 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
+
 void PageSpan(uintptr_t start, size_t bytes, uintptr_t pageBytes, uintptr_t* first,
               size_t* spanBytes) {
     *first = start;
@@ -43,4 +45,20 @@ void AdviseLargePages(void* start, size_t bytes) {
 
 void MapPagesForWriting(void* start, size_t bytes) {
     AdviseWholePages(start, bytes, SMALL_PAGE_BYTES, MADV_POPULATE_WRITE);
+}
+
+void ZeroWithFreshPages(void* start, size_t bytes) {
+    uintptr_t first = 0;
+    size_t spanBytes = 0;
+    PageSpan(reinterpret_cast<uintptr_t>(start), bytes, SMALL_PAGE_BYTES, &first, &spanBytes);
+    uint8_t* const begin = static_cast<uint8_t*>(start);
+    uint8_t* const spanBegin = reinterpret_cast<uint8_t*>(first);
+    // Private anonymous pages given back read as zero afterwards; where that is refused the
+    // span is cleared like the ends.
+    if (spanBytes == 0 || madvise(spanBegin, spanBytes, MADV_DONTNEED) != 0) {
+        std::memset(begin, 0, bytes);
+        return;
+    }
+    std::memset(begin, 0, size_t(spanBegin - begin));
+    std::memset(spanBegin + spanBytes, 0, size_t(begin + bytes - (spanBegin + spanBytes)));
 }

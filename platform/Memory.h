@@ -29,3 +29,8 @@ void AdviseLargePages(void* start, size_t bytes);
 // call, rather than one fault at a time while they are written. Only for buffers that are about
 // to be written in full: every page named is committed at once.
 void MapPagesForWriting(void* start, size_t bytes);
+
+// Sets [start, start + bytes) to zero. The whole small pages inside it are handed back to the
+// system, which maps fresh zero pages when they are next touched, so a large buffer costs nothing
+// until it is written; the partial pages at either end are cleared in place.
+void ZeroWithFreshPages(void* start, size_t bytes);

@@ -103,7 +103,7 @@ HRESULT SurfaceBlitter::CopyBlocks() {
 // Same size in every direction: each row decoded (colour key applied) and encoded (dither
 // applied). Between whole-byte formats, and from them to narrow packed formats, the same bytes
 // come from tables derived from these rows (ByteShuffle.h, NarrowPack.h) unless plainLoops is set.
-// An allocation failure declines before anything is written.
+// An allocation failure ends the conversion before anything is written.
 HRESULT SurfaceBlitter::ConvertSameSize() {
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
@@ -111,7 +111,7 @@ HRESULT SurfaceBlitter::ConvertSameSize() {
     if (!plainLoops && (ConvertByShuffle(src, dst) || ConvertByNarrowPack(src, dst))) return S_OK;
 
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[dst.width]);
-    if (!row) return E_FAIL;
+    if (!row) return E_OUTOFMEMORY;
     for (uint32_t z = 0; z < dst.depth; ++z) {
         for (uint32_t y = 0; y < dst.height; ++y) {
             src.DecodeRow(y, z, row.get());
@@ -135,9 +135,9 @@ HRESULT SurfaceBlitter::CopyUnfiltered() {
     const uint32_t copiedDepth = std::min(src.depth, dst.depth);
 
     std::unique_ptr<ColorF[]> work(NewBlankRow(workWidth));
-    if (!work) return E_FAIL;
+    if (!work) return E_OUTOFMEMORY;
     std::unique_ptr<ColorF[]> blank(NewBlankRow(dst.width));
-    if (!blank) return E_FAIL;
+    if (!blank) return E_OUTOFMEMORY;
 
     for (uint32_t z = 0; z < copiedDepth; ++z) {
         for (uint32_t y = 0; y < copiedHeight; ++y) {

@@ -44,11 +44,17 @@ HRESULT SurfaceBlitter::Blit(PixelRegion* destinationRegion, const PixelRegion* 
     HRESULT result = E_FAIL;
     destination.reset(CreatePixelCodec(*destinationRegion));
     if (destination) source.reset(CreatePixelCodec(*sourceRegion));
-    if (destination && source && destination->codecClass == source->codecClass) {
+    if (destination && source && (!destination->HasBuffers() || !source->HasBuffers())) {
+        // A codec without its row cache would leave the destination as it was and still let a
+        // strategy report success.
+        result = E_OUTOFMEMORY;
+    } else if (destination && source && destination->codecClass == source->codecClass) {
         for (Strategy strategy : STRATEGY_CHAIN) {
-            // A declining or failing strategy only moves the chain on; its code is not passed on.
-            if ((this->*strategy)() == S_OK) {
-                result = S_OK;
+            // A declining strategy moves the chain on; its code is not passed on. Memory running
+            // out is no reason to pick another filter: it ends the conversion.
+            const HRESULT tried = (this->*strategy)();
+            if (tried == S_OK || tried == E_OUTOFMEMORY) {
+                result = tried;
                 break;
             }
         }

@@ -166,7 +166,9 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
         BuildTriangleWeights(source->width, dstWidth, Wraps(filter, FILTER_CLAMP_U));
     const WeightTable v =
         BuildTriangleWeights(source->height, destination->height, Wraps(filter, FILTER_CLAMP_V));
-    if (!u.words || !v.words) return E_FAIL;
+    // An empty source has no weights to give; otherwise a missing table is memory running out.
+    if (source->width == 0 || source->height == 0) return E_FAIL;
+    if (!u.words || !v.words) return E_OUTOFMEMORY;
 
     ActiveTable active;
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
@@ -262,7 +264,8 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
         BuildTriangleWeights(source->height, dstHeight, Wraps(filter, FILTER_CLAMP_V));
     const WeightTable w =
         BuildTriangleWeights(source->depth, destination->depth, Wraps(filter, FILTER_CLAMP_W));
-    if (!u.words || !v.words || !w.words) return E_FAIL;
+    if (source->width == 0 || source->height == 0 || source->depth == 0) return E_FAIL;
+    if (!u.words || !v.words || !w.words) return E_OUTOFMEMORY;
 
     size_t slicePixels;
     if (__builtin_mul_overflow(size_t(dstWidth), size_t(dstHeight), &slicePixels) ||

@@ -6,6 +6,7 @@
 
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void ExpandRow(const uint8_t* source, uint16_t bitCount, uint32_t rowBytes, uint
 
 // The run-length stream of a bottom-up bitmap, one output byte per decoded value. Writes land
 // only inside the row they address (values past its end are dropped, deltas may leave the
-// buffer) and decoding stops where the input ends. The buffer is zeroed first: pixels the
+// buffer) and decoding stops where the input ends. The buffer is zero beforehand: pixels the
 // stream skips read as 0.
 class RleWriter {
 public:
@@ -256,9 +257,12 @@ HRESULT DecodeDib(DecodedImage* image, const uint8_t* data, uint32_t size) {
     // texture could be made of, and its in-place pointer could sit at the end of the input.
     const uint32_t width = header.width;
     const uint32_t height = topDown ? 0u - uint32_t(header.height) : uint32_t(header.height);
-    if (width == 0 || height == 0 || width > BMP_MAX_DIMENSION || height > BMP_MAX_DIMENSION ||
-        !IsWithinImageCap(width, height))
+    const bool runLength = header.compression == BI_RLE8 || header.compression == BI_RLE4;
+    if (width == 0 || height == 0 || width > BMP_MAX_DIMENSION || height > BMP_MAX_DIMENSION)
         return E_FAIL;
+    // Uncompressed rows must all be present, so their data backs any size; a run-length stream
+    // can address any size in a few bytes and is held to the side cap.
+    if (runLength && !IsWithinImageCap(width, height)) return E_FAIL;
     const uint32_t outPixelBytes = header.bitCount <= 8 ? 1 : header.bitCount / 8u;
     uint32_t rowBits = 0, strideBits = 0, rowBytes = 0, pitch = 0, imageBytes = 0;
     if (!CheckedMul(width, header.bitCount, &rowBits) || !CheckedAdd(rowBits, 31, &strideBits) ||
@@ -267,14 +271,21 @@ HRESULT DecodeDib(DecodedImage* image, const uint8_t* data, uint32_t size) {
     pitch &= ~3u;
     const uint32_t sourceStride = strideBits / 32 * 4;
     if (!CheckedMul(pitch, height, &imageBytes)) return E_FAIL;
-    const bool runLength = header.compression == BI_RLE8 || header.compression == BI_RLE4;
     const uint8_t* source = data + pixelOffset;
     const uint32_t sourceBytes = size - pixelOffset;
-    if (!runLength) {
-        // Every row, padding included, must lie inside the input.
-        uint32_t needed = 0;
-        if (!CheckedMul(sourceStride, height, &needed) || needed > sourceBytes) return E_FAIL;
-    }
+    // Every row must lie inside the input, padded to the stride except the last, whose padding
+    // holds no pixel.
+    const uint32_t lastRowBytes = uint32_t((uint64_t(rowBits) + 7) / 8);
+    uint32_t paddedRows = 0, needed = 0;
+    const bool wholeRows =
+        CheckedMul(sourceStride, height, &paddedRows) && paddedRows <= sourceBytes;
+    if (!runLength && !wholeRows &&
+        (!CheckedMul(sourceStride, height - 1, &needed) ||
+         !CheckedAdd(needed, lastRowBytes, &needed) || needed > sourceBytes))
+        return E_FAIL;
+    // A run-length stream describes at most so much per byte; beyond that the picture would be
+    // invented, and its buffer and the time to convert it would grow with the claim alone.
+    if (runLength && !IsDescribableBy(imageBytes, size)) return E_FAIL;
 
     // The palette first, then the pixels; each allocation is owned by the record at once.
     if (format == D3DFMT_P8) {
@@ -286,8 +297,9 @@ HRESULT DecodeDib(DecodedImage* image, const uint8_t* data, uint32_t size) {
     image->pitch = pitch;
     image->rect = {0, 0, LONG(width), LONG(height)};
 
-    // 9. Top-down rows of whole bytes already are the output layout (pitch == source stride).
-    if (topDown && header.bitCount >= 8) {
+    // 9. Top-down rows of whole bytes already are the output layout (pitch == source stride),
+    // as long as the last row's padding is there too.
+    if (topDown && header.bitCount >= 8 && wholeRows) {
         image->pixels = const_cast<uint8_t*>(source);
         image->ownsPixels = 0;
         return S_OK;
@@ -297,7 +309,8 @@ HRESULT DecodeDib(DecodedImage* image, const uint8_t* data, uint32_t size) {
     HRESULT hr = AllocatePixels(image, imageBytes);
     if (FAILED(hr)) return hr;
     if (runLength) {
-        std::memset(image->pixels, 0, imageBytes);
+        // Pixels the stream skips read as 0; pages it never writes cost nothing.
+        ZeroWithFreshPages(image->pixels, imageBytes);
         ByteReader stream(source, sourceBytes);
         RleWriter writer(image->pixels, pitch, rowBytes, height);
         DecodeRle(&stream, header.compression == BI_RLE4, &writer);

@@ -64,6 +64,17 @@ inline bool CheckedAdd(uint32_t a, uint32_t b, uint32_t* out) {
     return true;
 }
 
+// What a decoder may spend: memory committed while decoding grows with what the data can
+// describe, not with what the header claims. A format whose data can leave most of the image
+// undescribed (run-length ends of bitmap and deltas, JPEG data that stops early) has its claimed
+// output refused beyond this many bytes per byte of input, which is above the best compression
+// of each format's encoders (a solid-colour picture); the others fill only what their data holds.
+constexpr uint64_t MAX_OUTPUT_BYTES_PER_INPUT_BYTE = 4096;
+
+inline bool IsDescribableBy(uint64_t claimedBytes, uint32_t inputBytes) {
+    return claimedBytes <= uint64_t(inputBytes) * MAX_OUTPUT_BYTES_PER_INPUT_BYTE;
+}
+
 // Both edges within the decoders' cap (MAX_IMAGE_SIDE).
 inline bool IsWithinImageCap(uint32_t width, uint32_t height) {
     return width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;

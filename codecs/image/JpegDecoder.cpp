@@ -3,6 +3,7 @@
 // decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager.
 // Greyscale rows go straight into the output buffer; colour rows pass through a small staging
 // block, from which they are copied out with their filler bytes cleared.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +37,40 @@ struct MemorySource {
     boolean servedBlock;  // the block is handed out once; later reads get an end-of-image marker
 };
 
+// Scans a stream may hold. Each scan is a pass over every block of the components it codes,
+// and libjpeg only warns about a stream that repeats them, so a few bytes a scan could make a
+// small file cost minutes.
+constexpr int MAX_SCANS = 500;
+// Every 8 x 8 block of every component costs at least one bit of entropy-coded data in a scan
+// that codes it, so a frame of more blocks than eight per byte of input is mostly invented.
+constexpr uint64_t MAX_BLOCKS_PER_INPUT_BYTE = 8;
+
+// Stops a stream at its scan limit; called by libjpeg as it works through the input.
+void LimitScans(j_common_ptr common) {
+    j_decompress_ptr decompressor = reinterpret_cast<j_decompress_ptr>(common);
+    if (decompressor->input_scan_number > MAX_SCANS) {
+        common->err->msg_code = JERR_UNKNOWN_MARKER;  // any error: the stream is refused
+        (*common->err->error_exit)(common);
+    }
+}
+
 // Everything one call must free or keep past a long jump: plain storage in the caller's frame,
 // so the function holding the recovery point has no local that the jump could leave stale.
 struct JpegCall {
     jpeg_decompress_struct decompressor;
     ErrorRecord errors;
+    jpeg_progress_mgr progress;
 };
+
+// The blocks of every component of the frame, as libjpeg lays them out after the header.
+uint64_t FrameBlocks(const jpeg_decompress_struct& decompressor) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < decompressor.num_components; ++i) {
+        const jpeg_component_info& component = decompressor.comp_info[i];
+        blocks += uint64_t(component.width_in_blocks) * component.height_in_blocks;
+    }
+    return blocks;
+}
 
 // An end-of-image marker served when libjpeg reads past the block.
 constexpr JOCTET FAKE_END_OF_IMAGE[2] = {0xFF, JPEG_EOI};
@@ -119,6 +148,9 @@ constexpr size_t STAGING_OFFSET = 4;
 // whatever reads it next reads it from memory either way.
 constexpr size_t STREAMING_BYTES = size_t(16) << 20;
 
+// Pages mapped for writing ahead of the rows being decoded.
+constexpr size_t MAP_AHEAD_BYTES = size_t(4) << 20;
+
 // Colour output: libjpeg's rows in a staging block from its image pool, then copied out. The
 // rows come as blue, green, red and a filler byte; stored little-endian as (R << 16) + (G << 8)
 // + B, only the filler byte changes, to 0.
@@ -149,10 +181,14 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     if (setjmp(call->errors.recoveryPoint)) return E_FAIL;
     j_decompress_ptr decompressor = &call->decompressor;
     jpeg_create_decompress(decompressor);
+    call->progress.progress_monitor = LimitScans;
+    decompressor->progress = &call->progress;
     InstallMemorySource(decompressor, data, size);
     jpeg_read_header(decompressor, TRUE);  // an unusable stream fails later through error_exit
-    // Refused before libjpeg sizes its buffers, which can grow with the whole image.
+    // Refused before libjpeg sizes its buffers, which can grow with the whole image, and before
+    // it decodes a picture the data could not describe.
     if (!IsWithinImageCap(decompressor->image_width, decompressor->image_height)) return E_FAIL;
+    if (FrameBlocks(*decompressor) > uint64_t(size) * MAX_BLOCKS_PER_INPUT_BYTE) return E_FAIL;
     // Colour (libjpeg's default output for every three-component stream) is asked for as blue,
     // green, red and a filler byte: the same samples, already in the order of the output pixels.
     const bool colour = decompressor->out_color_space == JCS_RGB;
@@ -175,16 +211,20 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     image->rect = RECT{0, 0, int32_t(width), int32_t(height)};
     uint8_t* out = nullptr;
     uint32_t outPitch = pitch;
+    // Pages of the record's own buffer are mapped for writing a stretch of rows at a time, just
+    // ahead of the rows libjpeg is about to deliver, rather than fault by fault; a stream that
+    // fails part-way has committed little beyond the rows it really produced. A destination's
+    // memory is its owner's.
+    size_t mappedBytes = 0;
     if (destination) {
         out = destination->prepare(destination->context, width, height, image->format, &outPitch);
         if (!out) return S_FALSE;
         if (outPitch < pitch) return E_FAIL;
+        mappedBytes = SIZE_MAX;
     } else {
         const HRESULT hr = AllocatePixels(image, pixelBytes);
         if (FAILED(hr)) return hr;
         out = image->pixels;
-        // libjpeg writes every row, so the pages are mapped in one call, not fault by fault.
-        MapPagesForWriting(out, pixelBytes);
     }
 
     // Greyscale rows are the L8 layout already and go straight into the output; colour rows are
@@ -197,6 +237,12 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
         const uint32_t left = height - first;
         const uint32_t most = colour ? staging.rows : ROWS_PER_READ;
         const uint32_t wanted = left < most ? left : most;
+        const size_t rowsEnd = size_t(first + wanted) * pitch;
+        if (rowsEnd > mappedBytes) {
+            const size_t stretchEnd = std::min<size_t>(pixelBytes, rowsEnd + MAP_AHEAD_BYTES);
+            MapPagesForWriting(out + mappedBytes, stretchEnd - mappedBytes);
+            mappedBytes = stretchEnd;
+        }
         uint8_t* target = colour ? staging.block : out + size_t(first) * outPitch;
         const uint32_t targetPitch = colour ? pitch : outPitch;
         for (uint32_t i = 0; i < wanted; ++i) rows[i] = target + size_t(i) * targetPitch;

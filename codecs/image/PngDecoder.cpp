@@ -20,6 +20,35 @@ constexpr double SCREEN_GAMMA = 2.2;
 constexpr float SCREEN_GAMMA_F = 2.2f;
 constexpr float MIN_FILE_GAMMA = 1e-6f;
 
+// The largest single allocation libpng may make. Its largest for an image within the side cap
+// is a row buffer (32768 pixels of 8 bytes); chunks it buffers whole (text, profiles, unknown
+// chunks) are refused beyond this instead of being allocated and zeroed at the size their
+// length claims, and libpng then skips or refuses them.
+constexpr png_alloc_size_t MAX_LIBPNG_ALLOCATION = png_alloc_size_t(8) << 20;
+
+// Deflate codes at most 258 bytes in two bits, so no zlib stream inflates to more than 1032 times
+// its length: an image whose rows need more than that of the whole file cannot be in it.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
+// Bytes of the image's rows as the file stores them (filter bytes and interlacing add to this).
+uint64_t StoredImageBytes(uint32_t width, uint32_t height, int bitDepth, int colorType) {
+    const uint32_t channels = colorType == PNG_COLOR_TYPE_RGB          ? 3
+                              : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                              : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                       : 1;
+    return (uint64_t(width) * channels * uint32_t(bitDepth) + 7) / 8 * height;
+}
+
+// libpng's and zlib's memory comes from the same allocator as the decoder's own.
+png_voidp AllocateForLibpng(png_structp, png_alloc_size_t bytes) {
+    if (bytes > MAX_LIBPNG_ALLOCATION) return nullptr;
+    return ::operator new(bytes ? bytes : 1, std::nothrow);
+}
+
+void FreeForLibpng(png_structp, png_voidp p) {
+    ::operator delete(p);
+}
+
 // Bytes of the block not yet handed to libpng.
 struct ReadPosition {
     const uint8_t* next;
@@ -152,6 +181,9 @@ HRESULT ReadPng(PngCall* call, DecodedImage* image, const uint8_t* data, uint32_
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 
     if (!IsWithinImageCap(width, height)) return E_FAIL;
+    // Refused before the pixel buffer exists: the rows could not be in the file.
+    if (StoredImageBytes(width, height, bitDepth, colorType) > uint64_t(size) * MAX_INFLATE_RATIO)
+        return E_FAIL;
     D3DFORMAT format = FirstFormat(colorType);
     if (format == D3DFMT_UNKNOWN) return E_FAIL;
     if (format == D3DFMT_P8) KeepPalette(call);
@@ -212,9 +244,11 @@ HRESULT ReadPng(PngCall* call, DecodedImage* image, const uint8_t* data, uint32_
 HRESULT DecodePng(DecodedImage* image, const uint8_t* data, uint32_t size) {
     if (png_sig_cmp(data, 0, size) != 0) return E_FAIL;  // compares at most the 8 signature bytes
     PngCall call = {};
-    call.png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpToRecoveryPoint, IgnoreWarning);
+    call.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, JumpToRecoveryPoint,
+                                        IgnoreWarning, nullptr, AllocateForLibpng, FreeForLibpng);
     if (!call.png) return E_OUTOFMEMORY;
+    png_set_user_limits(call.png, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+    png_set_chunk_malloc_max(call.png, MAX_LIBPNG_ALLOCATION);
     call.info = png_create_info_struct(call.png);
     if (!call.info) {
         png_destroy_read_struct(&call.png, nullptr, nullptr);

@@ -102,9 +102,11 @@ HRESULT DecodePpm(DecodedImage* image, const uint8_t* data, uint32_t size) {
     // a file that claims a huge image in a few bytes fails here rather than after a huge
     // allocation.
     uint32_t pixelCount = 0, imageBytes = 0, sampleCount = 0;
+    // Every sample must be present, so the data backs any size that fits the buffer cap; the
+    // side cap of the compressed formats does not apply.
     if (width > PPM_MAX_DIMENSION || height > PPM_MAX_DIMENSION ||
-        !IsWithinImageCap(width, height) || !CheckedMul(width, height, &pixelCount) ||
-        !CheckedMul(pixelCount, 4, &imageBytes) || !CheckedMul(pixelCount, 3, &sampleCount))
+        !CheckedMul(width, height, &pixelCount) || !CheckedMul(pixelCount, 4, &imageBytes) ||
+        !CheckedMul(pixelCount, 3, &sampleCount))
         return E_FAIL;
     uint32_t sampleStart = tokens.Offset();
     if (!text) {

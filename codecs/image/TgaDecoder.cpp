@@ -158,7 +158,9 @@ HRESULT DecodeTga(DecodedImage* image, const uint8_t* data, uint32_t size) {
     if (!ReadHeader(&reader, &h)) return E_FAIL;
     if (h.colourMapType > 1) return E_FAIL;
     if (h.imageType & ~TGA_TYPE_KNOWN_BITS) return E_FAIL;
-    if (h.width == 0 || h.height == 0 || !IsWithinImageCap(h.width, h.height)) return E_FAIL;
+    // No side cap: raw rows must all be present and run-length rows take at least a packet per
+    // 128 pixels (checked below), so the data backs any size the 16-bit edges can state.
+    if (h.width == 0 || h.height == 0) return E_FAIL;
     if (h.colourMapType == 1 && !IsColourMapEntrySize(h.entryBits)) return E_FAIL;
     const D3DFORMAT format = FormatFor(h);
     if (format == D3DFMT_UNKNOWN) return E_FAIL;

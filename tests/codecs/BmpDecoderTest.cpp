@@ -291,10 +291,11 @@ TEST(BmpDecoder, BadHeadersAreRejectedWithTheirCodes) {
         {"pixel bytes overflow 32 bits", BmpBuilder().Size(0x10000, 0x10000).Bits(32).Bytes(),
          E_FAIL},
         {"row bits overflow 32 bits", BmpBuilder().Size(0x8000000, 1).Bits(32).Bytes(), E_FAIL},
-        {"in-place rows one byte short",
-         BmpBuilder().Size(2, -2).Truncate(FILE_HEADER + INFO_HEADER + 15).Bytes(), E_FAIL},
-        {"copied rows one byte short",
-         BmpBuilder().Truncate(FILE_HEADER + INFO_HEADER + 15).Bytes(), E_FAIL},
+        // Rows of 6 bytes padded to 8: the last row needs its pixels, not its padding.
+        {"in-place rows one byte short of the last pixel",
+         BmpBuilder().Size(2, -2).Truncate(FILE_HEADER + INFO_HEADER + 13).Bytes(), E_FAIL},
+        {"copied rows one byte short of the last pixel",
+         BmpBuilder().Truncate(FILE_HEADER + INFO_HEADER + 13).Bytes(), E_FAIL},
         {"claims a huge image in a few bytes", BmpBuilder().Size(30000, 30000).Bytes(), E_FAIL},
     };
     for (const auto& c : cases) {

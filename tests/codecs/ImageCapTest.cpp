@@ -1,7 +1,9 @@
 // tests/codecs/ImageCapTest.cpp
 // The decoders' size cap and early failure: every decoder takes an image MAX_IMAGE_SIDE pixels
-// wide and refuses one a pixel wider, no node's buffer exceeds MAX_IMAGE_BYTES, and a few bytes
-// that claim a huge image fail without allocating it.
+// wide; those whose data may leave most of the image undescribed (PNG, JPEG, DDS, run-length
+// bitmaps) refuse one a pixel wider, those whose data must hold every pixel take it; no node's
+// buffer exceeds MAX_IMAGE_BYTES, and a few bytes that claim a huge image fail without
+// allocating it.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -106,21 +108,24 @@ uint64_t AllocationsOf(Decoder decode, const std::vector<uint8_t>& file, HRESULT
 
 }  // namespace
 
-TEST(ImageCap, EveryDecoderTakesTheLargestSideAndRefusesOneMore) {
+TEST(ImageCap, EveryDecoderTakesTheLargestSideAndOnlyDataBackedOnesTakeMore) {
     struct Case {
         const char* name;
         Decoder decode;
         std::function<std::vector<uint8_t>(uint32_t)> make;
+        bool dataBacked;  // every pixel must be present in the file
     };
     const Case cases[] = {
         {"BMP width", DecodeBmp,
          [](uint32_t w) {
              return BmpBuilder().Size(w, 1).Pixels(std::vector<uint8_t>((w * 3 + 3) & ~3u)).Bytes();
-         }},
+         },
+         true},
         {"BMP height", DecodeBmp,
          [](uint32_t h) {
              return BmpBuilder().Size(1, int32_t(h)).Pixels(std::vector<uint8_t>(4 * h)).Bytes();
-         }},
+         },
+         true},
         {"DIB width", DecodeDib,
          [](uint32_t w) {
              return BmpBuilder()
@@ -130,7 +135,8 @@ TEST(ImageCap, EveryDecoderTakesTheLargestSideAndRefusesOneMore) {
                  .Table({0})
                  .Pixels(std::vector<uint8_t>((w + 3) & ~3u))
                  .Dib();
-         }},
+         },
+         true},
         {"TGA width", DecodeTga,
          [](uint32_t w) {
              return TgaBuilder()
@@ -139,17 +145,24 @@ TEST(ImageCap, EveryDecoderTakesTheLargestSideAndRefusesOneMore) {
                  .Size(uint16_t(w), 1)
                  .Pixels(std::vector<uint8_t>(w))
                  .Bytes();
-         }},
-        {"PPM width", DecodePpm, RowPpm},
-        {"DDS width", DecodeDds, RowDds},
-        {"PNG width", DecodePng, GreyRowPng},
-        {"JPEG width", DecodeJpeg, GreyRowJpeg},
+         },
+         true},
+        {"PPM width", DecodePpm, RowPpm, true},
+        {"DDS width", DecodeDds, RowDds, false},
+        {"PNG width", DecodePng, GreyRowPng, false},
+        {"JPEG width", DecodeJpeg, GreyRowJpeg, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(S_OK, Decode(c.decode, c.make(MAX_IMAGE_SIDE)));
-        EXPECT_EQ(E_FAIL, Decode(c.decode, c.make(MAX_IMAGE_SIDE + 1)));
+        EXPECT_EQ(c.dataBacked ? S_OK : E_FAIL, Decode(c.decode, c.make(MAX_IMAGE_SIDE + 1)));
     }
+    // A complete 40000 x 1 P6: 120 KB of samples back every pixel.
+    DecodedImage wide;
+    const std::vector<uint8_t> ppm = RowPpm(40000);
+    ASSERT_EQ(S_OK, DecodePpm(&wide, ppm.data(), uint32_t(ppm.size())));
+    EXPECT_EQ(40000, wide.rect.right);
+    EXPECT_EQ(0xFF404040u, *reinterpret_cast<const uint32_t*>(wide.pixels + 4 * 39999));
 }
 
 TEST(ImageCap, APixelBufferBeyondTheCapIsRefusedWithTheRecordUntouched) {

@@ -3,6 +3,8 @@
 // compressor (grey, colour, progressive, restart markers, CMYK), cut short and corrupted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +40,16 @@ struct EncodeOptions {
     int quality = 90;
     int lumaH = 2, lumaV = 2;  // sampling factors of the first component (2 x 2: 4:2:0)
     bool storedAsRgb = false;  // colour kept as red, green, blue instead of YCbCr
+    bool solid = false;        // every sample the same: the best case of the compression
 };
 
 // A smooth pattern with some edges, so every block carries real coefficients.
 std::vector<uint8_t> Samples(const EncodeOptions& o) {
     std::vector<uint8_t> samples(size_t(o.width) * o.height * o.components);
+    if (o.solid) {
+        std::fill(samples.begin(), samples.end(), 0x5A);
+        return samples;
+    }
     for (uint32_t y = 0; y < o.height; ++y) {
         for (uint32_t x = 0; x < o.width; ++x) {
             for (int c = 0; c < o.components; ++c) {
@@ -293,17 +300,42 @@ TEST(JpegDecoder, CorruptBytesEndLikeLibjpegsOwnDecode) {
     }
 }
 
-TEST(JpegDecoder, PixelAllocationFailureIsOutOfMemory) {
-    const auto file = Encode({});
-    const uint64_t failures = testing_alloc::SweepAllocationFailures(
-        [&] {
-            DecodedImage image;
-            return Decode(&image, file);
-        },
-        [](HRESULT hr, uint64_t failedAt) {
-            EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << failedAt;
-        });
-    EXPECT_EQ(1u, failures);  // the pixel buffer; libjpeg's own memory is not ours
+// libjpeg's memory comes from the failing allocator too (tests/support): a failure of any
+// allocation ends in E_OUTOFMEMORY (the pixel buffer) or E_FAIL (libjpeg's own, through its error
+// exit), with no leak, or in exactly the clean run's bytes.
+TEST(JpegDecoder, EveryAllocationFailureFailsCleanlyOrGivesTheCleanBytes) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const auto file = Encode({.progressive = progressive});
+        DecodedImage clean;
+        ASSERT_EQ(S_OK, Decode(&clean, file));
+        const std::vector<uint8_t> pixels(clean.pixels,
+                                          clean.pixels + size_t(clean.pitch) * clean.rect.bottom);
+        uint64_t outOfMemory = 0, libjpegFailures = 0;
+        const uint64_t failures = testing_alloc::SweepAllocationFailures(
+            [&] {
+                DecodedImage image;
+                const HRESULT hr = Decode(&image, file);
+                return std::make_pair(
+                    hr, hr == S_OK && std::equal(pixels.begin(), pixels.end(), image.pixels));
+            },
+            [&](std::pair<HRESULT, bool> result, uint64_t failedAt) {
+                SCOPED_TRACE(testing::Message() << "allocation " << failedAt);
+                if (result.first == S_OK) {
+                    EXPECT_TRUE(result.second);
+                } else {
+                    EXPECT_TRUE(result.first == E_OUTOFMEMORY || result.first == E_FAIL);
+                    outOfMemory += result.first == E_OUTOFMEMORY;
+                    libjpegFailures += result.first == E_FAIL;
+                }
+                if (failedAt == 0) {
+                    EXPECT_EQ(S_OK, result.first);
+                }
+            });
+        EXPECT_EQ(1u, outOfMemory);  // the pixel buffer
+        EXPECT_GT(libjpegFailures, 3u);
+        EXPECT_GT(failures, outOfMemory + libjpegFailures - 1);
+    }
 }
 
 TEST(JpegDecoder, FilesFromAnIndependentEncoderDecodeLikeLibjpeg) {
@@ -349,4 +381,109 @@ TEST(JpegDecoder, EmptyBlockIsRefusedWithoutReadingIt) {
     DecodedImage image;
     EXPECT_EQ(E_FAIL, DecodeJpeg(&image, file.data(), 0));
     EXPECT_EQ(nullptr, image.pixels);
+}
+
+namespace {
+
+uint32_t BigEndian16(const std::vector<uint8_t>& file, size_t at) {
+    return uint32_t(file[at]) << 8 | file[at + 1];
+}
+
+// Offset of the first marker segment whose code is in [first, last] (its 0xFF byte), or 0; the
+// walk stops at the first scan, whose data has no length.
+size_t FindSegment(const std::vector<uint8_t>& file, uint8_t first, uint8_t last) {
+    for (size_t at = 2; at + 4 <= file.size();) {
+        if (file[at + 1] >= first && file[at + 1] <= last) return at;
+        if (file[at + 1] == 0xDA) break;
+        at += 2 + BigEndian16(file, at + 2);
+    }
+    ADD_FAILURE() << "no marker " << int(first);
+    return 0;
+}
+
+// The frame header claims width x height; nothing else changes.
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> file, uint32_t width, uint32_t height) {
+    const size_t frame = FindSegment(file, 0xC0, 0xC2);  // baseline, extended or progressive
+    file[frame + 5] = uint8_t(height >> 8);
+    file[frame + 6] = uint8_t(height);
+    file[frame + 7] = uint8_t(width >> 8);
+    file[frame + 8] = uint8_t(width);
+    return file;
+}
+
+// The first scan header (marker, length, components and spectral selection) repeated count
+// times before the end of the image, each repetition a scan without data.
+std::vector<uint8_t> WithRepeatedScans(std::vector<uint8_t> file, uint32_t count) {
+    const size_t scan = FindSegment(file, 0xDA, 0xDA);
+    const std::vector<uint8_t> header(file.begin() + long(scan),
+                                      file.begin() + long(scan + 2 + BigEndian16(file, scan + 2)));
+    std::vector<uint8_t> repeated;
+    for (uint32_t i = 0; i < count; ++i)
+        repeated.insert(repeated.end(), header.begin(), header.end());
+    file.insert(file.end() - 2, repeated.begin(), repeated.end());
+    return file;
+}
+
+// The result, and whether the pixel buffer was asked for.
+std::pair<HRESULT, bool> DecodeNotingPixels(const std::vector<uint8_t>& file) {
+    DecodedImage image;
+    const HRESULT hr = Decode(&image, file);
+    return {hr, image.ownsPixels != 0};
+}
+
+}  // namespace
+
+// A frame claiming far more blocks than its entropy-coded data could describe is refused before
+// the pixel buffer exists; the same stream with its real size, and the claim just within the
+// data's reach, decode.
+TEST(JpegDecoder, FramesClaimingMoreThanTheirDataDescribesAreRefusedBeforeAllocating) {
+    for (const bool progressive : {false, true}) {
+        for (const int components : {1, 3}) {
+            SCOPED_TRACE(testing::Message()
+                         << "progressive " << progressive << ", components " << components);
+            const std::vector<uint8_t> file = Encode(
+                {.width = 16, .height = 16, .components = components, .progressive = progressive});
+            for (const auto& [w, h] :
+                 {std::pair{32768u, 32768u}, {32768u, 16384u}, {8192u, 8192u}}) {
+                EXPECT_EQ(std::make_pair(E_FAIL, false),
+                          DecodeNotingPixels(ClaimingSize(file, w, h)));
+            }
+            ExpectSameAsLibjpeg(file);
+        }
+    }
+    // 8 blocks a byte: a grey stream of n bytes may claim up to 8n blocks.
+    const std::vector<uint8_t> grey = Encode({.width = 16, .height = 16, .components = 1});
+    const uint32_t side = 8 * uint32_t(std::sqrt(8.0 * double(grey.size())));
+    ExpectSameAsLibjpeg(ClaimingSize(grey, side, side));
+    EXPECT_EQ(std::make_pair(E_FAIL, false),
+              DecodeNotingPixels(ClaimingSize(grey, side + 64, side + 64)));
+}
+
+// Each scan is a pass over every block: a stream repeating its scans is stopped at 500 scans,
+// and one within the limit decodes as libjpeg decodes it.
+TEST(JpegDecoder, ScanBombsAreStoppedAtTheScanLimit) {
+    const std::vector<uint8_t> file =
+        Encode({.width = 64, .height = 64, .components = 3, .progressive = true});
+    ExpectSameAsLibjpeg(WithRepeatedScans(file, 400));
+    DecodedImage image;
+    EXPECT_EQ(E_FAIL, Decode(&image, WithRepeatedScans(file, 2000)));
+}
+
+// The best case of the compression, a solid 4096 x 4096 picture, stays within the data's reach.
+TEST(JpegDecoder, SolidLargePicturesStillLoad) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const std::vector<uint8_t> file = Encode({.width = 4096,
+                                                  .height = 4096,
+                                                  .components = 3,
+                                                  .progressive = progressive,
+                                                  .solid = true});
+        DecodedImage image;
+        ASSERT_EQ(S_OK, Decode(&image, file));
+        EXPECT_EQ(4096, image.rect.bottom);
+    }
+    const std::vector<uint8_t> grey =
+        Encode({.width = 4096, .height = 4096, .components = 1, .solid = true});
+    DecodedImage image;
+    EXPECT_EQ(S_OK, Decode(&image, grey));
 }

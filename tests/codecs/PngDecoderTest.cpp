@@ -18,6 +18,8 @@
 
 #include <png.h>
 
+#include <sys/resource.h>
+
 #include "codecs/image/Decoders.h"
 #include "tests/support/FailingAllocator.h"
 
@@ -505,11 +507,9 @@ TEST(PngDecoder, RefusesPixelBuffersBeyond32BitsBeforeAllocating) {
             file.insert(file.end(), chunk.begin(), chunk.end());
         }
         DecodedImage image;
-        testing_alloc::FailNthAllocation(uint64_t(1) << 40);  // count only
         EXPECT_EQ(E_FAIL, Decode(&image, file));
-        EXPECT_EQ(0u, testing_alloc::AllocationsSinceArmed());
-        testing_alloc::Disarm();
         EXPECT_EQ(nullptr, image.pixels);
+        EXPECT_EQ(0u, image.ownsPixels);  // not even asked for
     }
 }
 
@@ -534,17 +534,44 @@ TEST(PngDecoder, GoesThroughTheChain) {
     EXPECT_EQ(1u, info.mipLevels);
 }
 
-TEST(PngDecoder, EveryAllocationFailureIsOutOfMemoryAndLeavesNoLeak) {
-    const auto file = WritePng({.colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 4});
-    const uint64_t failures = testing_alloc::SweepAllocationFailures(
-        [&] {
-            DecodedImage image;
-            return Decode(&image, file);
-        },
-        [](HRESULT hr, uint64_t failedAt) {
-            EXPECT_EQ(failedAt ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << failedAt;
-        });
-    EXPECT_EQ(3u, failures);  // pixels, row pointers, palette
+// libpng's and zlib's memory comes from the same allocator as the decoder's: a failure of any
+// allocation, theirs included, ends in E_OUTOFMEMORY (the decoder's own, or libpng's records) or
+// E_FAIL (libpng's error inside the decode), with no leak, or in the clean run's exact bytes.
+TEST(PngDecoder, EveryAllocationFailureFailsCleanlyOrGivesTheCleanBytes) {
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        const auto file = WritePng(
+            {.colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 4, .interlaced = interlaced});
+        DecodedImage clean;
+        ASSERT_EQ(S_OK, Decode(&clean, file));
+        const std::vector<uint8_t> pixels(clean.pixels,
+                                          clean.pixels + size_t(clean.pitch) * clean.rect.bottom);
+        const std::vector<uint8_t> palette(clean.palette, clean.palette + 1024);
+        uint64_t libpngFailures = 0;
+        const uint64_t failures = testing_alloc::SweepAllocationFailures(
+            [&] {
+                DecodedImage image;
+                const HRESULT hr = Decode(&image, file);
+                const bool same = hr == S_OK &&
+                                  std::equal(pixels.begin(), pixels.end(), image.pixels) &&
+                                  std::equal(palette.begin(), palette.end(), image.palette);
+                return std::make_pair(hr, same);
+            },
+            [&](std::pair<HRESULT, bool> result, uint64_t failedAt) {
+                SCOPED_TRACE(testing::Message() << "allocation " << failedAt);
+                if (result.first == S_OK) {
+                    EXPECT_TRUE(result.second);
+                } else {
+                    EXPECT_TRUE(result.first == E_OUTOFMEMORY || result.first == E_FAIL);
+                    libpngFailures += result.first == E_FAIL;
+                }
+                if (failedAt == 0) {
+                    EXPECT_EQ(S_OK, result.first);
+                }
+            });
+        EXPECT_GT(failures, 3u);  // pixels, row pointers, palette and libpng's own
+        EXPECT_GT(libpngFailures, 0u);
+    }
 }
 
 TEST(PngDecoder, FilesFromIndependentEncodersDecodeToTheirSource) {
@@ -593,5 +620,87 @@ TEST(PngDecoder, FilesFromIndependentEncodersDecodeToTheirSource) {
                       Decode(&cut, std::vector<uint8_t>(file.begin(), file.begin() + length)))
                 << "cut at " << length;
         }
+    }
+}
+
+namespace {
+
+long PeakResidentKilobytes() {
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// A solid-colour RGB picture: the best case of the compression.
+std::vector<uint8_t> SolidRgbPng(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &file, AppendToVector, nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    const std::vector<uint8_t> row(size_t(width) * 3, 0x5A);
+    for (uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+}  // namespace
+
+// A chunk libpng buffers whole, whose length claims nearly 2 GB in a 41-byte file, is refused at
+// the allocation instead of being allocated and zeroed; a solid 4096 x 4096 picture, whose
+// deflate stream is about a thousandth of its rows, still loads.
+TEST(PngDecoder, ChunkLengthsCannotMakeLibpngAllocateWhatTheFileDoesNotHold) {
+    const std::vector<uint8_t> valid = WritePng({.width = 9, .height = 9});
+    for (const char* type : {"tEXt", "zTXt", "iCCP", "sPLT", "prIv"}) {
+        SCOPED_TRACE(type);
+        std::vector<uint8_t> file(valid.begin(), valid.begin() + 8 + 25);  // signature, IHDR
+        file.insert(file.end(), {0x7F, 0x00, 0x00, 0x00});
+        file.insert(file.end(), type, type + 4);
+        const long before = PeakResidentKilobytes();
+        DecodedImage image;
+        EXPECT_EQ(E_FAIL, Decode(&image, file));
+        EXPECT_LT(PeakResidentKilobytes() - before, 256 * 1024);
+    }
+    const std::vector<uint8_t> solid = SolidRgbPng(4096, 4096);
+    DecodedImage image;
+    ASSERT_EQ(S_OK, Decode(&image, solid));
+    EXPECT_EQ(0xFF5A5A5Au, *reinterpret_cast<const uint32_t*>(image.pixels + 4 * 4095));
+}
+
+// No zlib stream inflates to more than 1032 times its length: a header whose rows could not be
+// in the file is refused before the pixel buffer exists. Rows that fit that bound go on to
+// libpng, which finds the data short.
+TEST(PngDecoder, RowsThatCannotBeInTheFileAreRefusedBeforeAllocating) {
+    const std::vector<uint8_t> valid = WritePng({.width = 9, .height = 9});
+    const struct {
+        uint32_t width, height;
+        HRESULT expected;
+        bool allocated;
+    } cases[] = {
+        {32768, 16384, E_FAIL, false},
+        {4096, 2, E_FAIL, true},
+        {9, 9, S_OK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        std::vector<uint8_t> file = valid;
+        const std::vector<uint8_t> w = Big(c.width), h = Big(c.height);
+        std::copy(w.begin(), w.end(), file.begin() + 16);
+        std::copy(h.begin(), h.end(), file.begin() + 20);
+        const uint32_t crc = uint32_t(crc32(0, file.data() + 12, 17));
+        const std::vector<uint8_t> crcBytes = Big(crc);
+        std::copy(crcBytes.begin(), crcBytes.end(), file.begin() + 29);
+        DecodedImage image;
+        EXPECT_EQ(c.expected, Decode(&image, file));
+        EXPECT_EQ(c.allocated, image.ownsPixels != 0);
     }
 }

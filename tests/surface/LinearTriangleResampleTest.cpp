@@ -607,9 +607,9 @@ TEST(LinearResample, SwapsRowSlotsInsteadOfDecodingAgain) {
 
 // ---- Allocation failure ----
 
-// Inside a strategy (codecs made beforehand): the linear filters allocate everything before they
-// write and answer E_OUTOFMEMORY; the triangle filters answer E_FAIL while a weight table is
-// missing (the first allocations), then E_OUTOFMEMORY, possibly after some rows were written.
+// Inside a strategy (codecs made beforehand): every filter answers E_OUTOFMEMORY; the linear
+// filters and a triangle filter still missing a weight table (the first allocations) write
+// nothing, a triangle filter failing later may have written some rows.
 TEST(LinearTriangleResample, AllocationFailureInsideEachStrategy) {
     const struct {
         const char* why;
@@ -633,8 +633,6 @@ TEST(LinearTriangleResample, AllocationFailureInsideEachStrategy) {
         // the destination memory is reset in place, where the codec points.
         TestImage destination = blank;
         DirectCall call(&source, &destination, c.filter);
-        uint64_t tableFailures = 0;
-        bool sawLaterFailure = false;
         const uint64_t failedRuns = testing_alloc::SweepAllocationFailures(
             [&] {
                 std::copy(blank.bytes.begin(), blank.bytes.end(), destination.bytes.begin());
@@ -647,49 +645,34 @@ TEST(LinearTriangleResample, AllocationFailureInsideEachStrategy) {
                     return;
                 }
                 SCOPED_TRACE(testing::Message() << "allocation " << failedAt);
-                if (failedAt <= c.tables) {
-                    EXPECT_EQ(E_FAIL, hr);
-                    ++tableFailures;
-                } else {
-                    EXPECT_EQ(E_OUTOFMEMORY, hr);
-                    sawLaterFailure = true;
-                }
+                EXPECT_EQ(E_OUTOFMEMORY, hr);
                 if ((c.filter & FILTER_TYPE_MASK) == FILTER_LINEAR || failedAt <= c.tables) {
-                    EXPECT_EQ(blank.bytes, destination.bytes) << "declined before writing";
+                    EXPECT_EQ(blank.bytes, destination.bytes) << "failed before writing";
                 }
             });
         EXPECT_GE(failedRuns, c.tables + 2);
-        EXPECT_EQ(c.tables, tableFailures);
-        EXPECT_TRUE(sawLaterFailure);
     }
 }
 
-// Through the dispatcher: each failing allocation either ends in E_FAIL or is served in full by a
-// later strategy (the linear surface filter by the trilinear one, which gives the same bytes; the
-// trilinear one by the triangle volume filter; the triangle surface filter by the volume one).
-TEST(LinearTriangleResample, AllocationFailureMovesTheChainOn) {
+// Through the dispatcher: a failing allocation ends the conversion (E_OUTOFMEMORY inside a
+// strategy, E_FAIL for a codec), never a different filter's picture reported as success.
+TEST(LinearTriangleResample, AllocationFailureEndsTheConversion) {
     const struct {
         const char* why;
         uint32_t sw, sh, sd, dw, dh, dd, filter;
-        uint32_t laterFilter;  // what serves the request when the first filter fails
     } cases[] = {
-        {"linear surface", 3, 5, 1, 4, 2, 1, FILTER_LINEAR, FILTER_LINEAR},
-        {"linear volume", 3, 2, 3, 2, 3, 2, FILTER_LINEAR | FILTER_CLAMP_W,
-         FILTER_TRIANGLE | FILTER_CLAMP_W},
-        {"triangle surface", 4, 6, 1, 3, 9, 1, FILTER_TRIANGLE, FILTER_TRIANGLE},
-        {"triangle volume", 3, 2, 5, 2, 3, 7, FILTER_TRIANGLE | FILTER_DITHER, 0},
+        {"linear surface", 3, 5, 1, 4, 2, 1, FILTER_LINEAR},
+        {"linear volume", 3, 2, 3, 2, 3, 2, FILTER_LINEAR | FILTER_CLAMP_W},
+        {"triangle surface", 4, 6, 1, 3, 9, 1, FILTER_TRIANGLE},
+        {"triangle volume", 3, 2, 5, 2, 3, 7, FILTER_TRIANGLE | FILTER_DITHER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestImage source(c.sw, c.sh, c.sd, 4), blank(c.dw, c.dh, c.dd, 4);
         FillRandom(&source, 5);
-        TestImage expected = blank, later = blank;
+        TestImage expected = blank;
         ASSERT_EQ(S_OK, Convert(&expected, D3DFMT_A8R8G8B8, &source, D3DFMT_A8R8G8B8, c.filter));
-        if (c.laterFilter) {
-            ASSERT_EQ(S_OK,
-                      Convert(&later, D3DFMT_A8R8G8B8, &source, D3DFMT_A8R8G8B8, c.laterFilter));
-        }
-        uint32_t servedLater = 0;
+        uint32_t outOfMemory = 0;
         testing_alloc::SweepAllocationFailures(
             [&] {
                 TestImage destination = blank;
@@ -699,18 +682,17 @@ TEST(LinearTriangleResample, AllocationFailureMovesTheChainOn) {
             },
             [&](std::pair<HRESULT, std::vector<uint8_t>> result, uint64_t failedAt) {
                 SCOPED_TRACE(testing::Message() << "allocation " << failedAt);
+                if (result.first == S_OK) {
+                    EXPECT_EQ(expected.bytes, result.second);
+                } else {
+                    EXPECT_TRUE(result.first == E_OUTOFMEMORY || result.first == E_FAIL);
+                    outOfMemory += result.first == E_OUTOFMEMORY;
+                }
                 if (failedAt == 0) {
                     EXPECT_EQ(S_OK, result.first);
-                    EXPECT_EQ(expected.bytes, result.second);
-                } else if (result.first == S_OK) {
-                    ++servedLater;
-                    EXPECT_TRUE(result.second == expected.bytes ||
-                                (c.laterFilter && result.second == later.bytes));
-                } else {
-                    EXPECT_EQ(E_FAIL, result.first);
                 }
             });
-        EXPECT_EQ(c.laterFilter != 0, servedLater > 0);
+        EXPECT_GT(outOfMemory, 0u);
     }
 }
 

@@ -254,8 +254,10 @@ TEST(Strategies, AllocationFailureDeclinesBeforeWriting) {
         uint32_t sw, sh, sd, dw, dh, dd, filter;
         HRESULT failure;
     } cases[] = {
-        {"same size", &SurfaceBlitter::ConvertSameSize, 3, 3, 1, 3, 3, 1, FILTER_BOX, E_FAIL},
-        {"unfiltered", &SurfaceBlitter::CopyUnfiltered, 3, 3, 1, 5, 2, 1, FILTER_NONE, E_FAIL},
+        {"same size", &SurfaceBlitter::ConvertSameSize, 3, 3, 1, 3, 3, 1, FILTER_BOX,
+         E_OUTOFMEMORY},
+        {"unfiltered", &SurfaceBlitter::CopyUnfiltered, 3, 3, 1, 5, 2, 1, FILTER_NONE,
+         E_OUTOFMEMORY},
         {"point", &SurfaceBlitter::ResamplePoint, 3, 3, 1, 5, 2, 1, FILTER_POINT, E_OUTOFMEMORY},
         {"box 2-D", &SurfaceBlitter::BoxReduce2D, 4, 4, 1, 2, 2, 1, FILTER_BOX, E_OUTOFMEMORY},
         {"box 3-D", &SurfaceBlitter::BoxReduce3D, 4, 4, 4, 2, 2, 2, FILTER_BOX, E_OUTOFMEMORY},
@@ -273,7 +275,7 @@ TEST(Strategies, AllocationFailureDeclinesBeforeWriting) {
                     EXPECT_EQ(S_OK, result.first);
                 } else if (result.first != S_OK) {
                     // Only the strategy's own allocations can fail here: the probes were made
-                    // before, so a failing allocation inside the strategy must decline cleanly.
+                    // before, so a failing allocation inside the strategy must fail before writing.
                     EXPECT_EQ(c.failure, result.first) << "allocation " << failedAt;
                     EXPECT_EQ(0, result.second) << "allocation " << failedAt;
                 }

@@ -1,8 +1,9 @@
 // tests/surface/StrategySweepTest.cpp
 // Allocation sweeps through the surface and volume load entry points, one case for each strategy
-// of the chain (and for the codecs that cache rows: palette, YUV, DXT): every failed allocation
-// ends in E_FAIL or in another strategy's S_OK, never a crash or a leak; locks are released, no
-// runtime object is left alive and a run without a failure writes exactly what a clean call does.
+// of the chain (and for the codecs that cache rows: palette, YUV, DXT, as source and as
+// destination): every failed allocation ends in E_FAIL or E_OUTOFMEMORY, or in S_OK with exactly
+// the bytes of a clean call, never a crash or a leak; locks are released and no runtime object is
+// left alive.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -150,6 +151,20 @@ TEST_F(StrategySweep, EveryStrategyFailsCleanlyAtEveryAllocation) {
         {"palette to palette", D3DFMT_P8, 5, 3, 1, D3DFMT_A8P8, 4, 3, 0, FILTER_LINEAR, 0},
         {"YUV to DXT", D3DFMT_YUY2, 6, 5, 1, D3DFMT_DXT5, 6, 5, 0, FILTER_TRIANGLE, 0},
         {"DXT off the block grid", D3DFMT_DXT3, 8, 8, 1, D3DFMT_DXT1, 5, 3, 0, FILTER_POINT, 0},
+        {"DXT1 to colour", D3DFMT_DXT1, 16, 16, 1, D3DFMT_A8R8G8B8, 16, 16, 0, FILTER_TRIANGLE, 0},
+        {"DXT2 to colour", D3DFMT_DXT2, 8, 4, 1, D3DFMT_R5G6B5, 8, 4, 0, FILTER_POINT, 0},
+        {"DXT3 to colour", D3DFMT_DXT3, 8, 4, 1, D3DFMT_X8R8G8B8, 4, 2, 0, FILTER_BOX, 0},
+        {"DXT4 to colour", D3DFMT_DXT4, 8, 4, 1, D3DFMT_A8R8G8B8, 8, 4, 0, FILTER_NONE, 0},
+        {"DXT5 to colour", D3DFMT_DXT5, 8, 8, 1, D3DFMT_A8R8G8B8, 8, 8, 0, FILTER_LINEAR, 0},
+        {"colour to DXT1", D3DFMT_R8G8B8, 8, 8, 1, D3DFMT_DXT1, 8, 8, 0, FILTER_TRIANGLE, 0},
+        {"colour to DXT2", D3DFMT_A8R8G8B8, 8, 4, 1, D3DFMT_DXT2, 8, 4, 0, FILTER_POINT, 0},
+        {"colour to DXT3", D3DFMT_A8R8G8B8, 8, 4, 1, D3DFMT_DXT3, 8, 4, 0, FILTER_NONE, 0},
+        {"colour to DXT4", D3DFMT_A8R8G8B8, 8, 4, 1, D3DFMT_DXT4, 8, 4, 0, FILTER_BOX, 0},
+        {"colour to DXT5", D3DFMT_A4R4G4B4, 8, 8, 1, D3DFMT_DXT5, 8, 8, 0, FILTER_LINEAR, 0},
+        {"YUY2 to colour", D3DFMT_YUY2, 6, 3, 1, D3DFMT_A8R8G8B8, 6, 3, 0, FILTER_POINT, 0},
+        {"UYVY to colour", D3DFMT_UYVY, 6, 3, 1, D3DFMT_R5G6B5, 6, 3, 0, FILTER_TRIANGLE, 0},
+        {"colour to YUY2", D3DFMT_R8G8B8, 6, 3, 1, D3DFMT_YUY2, 6, 3, 0, FILTER_NONE, 0},
+        {"colour to UYVY", D3DFMT_A8R8G8B8, 6, 3, 1, D3DFMT_UYVY, 6, 3, 0, FILTER_POINT, 0},
     };
     for (const SweepCase& c : cases) {
         SCOPED_TRACE(c.strategy);
@@ -191,9 +206,11 @@ TEST_F(StrategySweep, EveryStrategyFailsCleanlyAtEveryAllocation) {
             testing_alloc::SweepAllocationFailures(load, [&](HRESULT hr, uint64_t failedAt) {
                 if (failedAt == 0) {
                     EXPECT_EQ(S_OK, hr);
-                    EXPECT_EQ(reference, written());
-                } else if (hr != S_OK) {
-                    EXPECT_EQ(E_FAIL, hr) << "allocation " << failedAt;
+                }
+                if (hr == S_OK) {
+                    EXPECT_EQ(reference, written()) << "allocation " << failedAt;
+                } else {
+                    EXPECT_TRUE(hr == E_FAIL || hr == E_OUTOFMEMORY) << "allocation " << failedAt;
                 }
                 EXPECT_TRUE(unlocked()) << "allocation " << failedAt;
                 EXPECT_EQ(live, soft::LiveObjectCount()) << "allocation " << failedAt;

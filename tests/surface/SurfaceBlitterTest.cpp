@@ -366,9 +366,10 @@ TEST(Blit, EmptySourceFillsNothingButTheUnfilteredPadding) {
     }
 }
 
-// Every allocation of the conversion failing in turn: each failure is E_FAIL or the request is
-// served by a later strategy, never a crash or a leak; the clean run gives the exact bytes.
-TEST(Blit, AllocationFailuresMoveTheChainOnWithoutLeaks) {
+// Every allocation of the conversion failing in turn: each run fails (E_FAIL for a codec,
+// E_OUTOFMEMORY inside a strategy) or gives exactly the clean run's bytes, never another
+// strategy's picture, a crash or a leak.
+TEST(Blit, AllocationFailuresEndTheConversionWithoutLeaks) {
     const struct {
         const char* why;
         uint32_t sw, sh, dw, dh, filter;
@@ -396,9 +397,12 @@ TEST(Blit, AllocationFailuresMoveTheChainOnWithoutLeaks) {
             [&](std::pair<HRESULT, bool> result, uint64_t failedAt) {
                 if (failedAt == 0) {
                     EXPECT_EQ(S_OK, result.first);
-                    EXPECT_TRUE(result.second);
-                } else if (result.first != S_OK) {
-                    EXPECT_EQ(E_FAIL, result.first) << "allocation " << failedAt;
+                }
+                if (result.first == S_OK) {
+                    EXPECT_TRUE(result.second) << "allocation " << failedAt;
+                } else {
+                    EXPECT_TRUE(result.first == E_FAIL || result.first == E_OUTOFMEMORY)
+                        << "allocation " << failedAt;
                 }
             });
         EXPECT_GE(failures, 2u);  // at least the two codecs

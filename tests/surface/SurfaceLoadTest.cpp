@@ -288,16 +288,26 @@ TEST_F(SurfaceLoad, AllocationFailuresLeakNothingAndUnlock) {
     MakeSurface(5, 3, D3DFMT_A8R8G8B8, &source);
     MakeSurface(3, 2, D3DFMT_R5G6B5, &destination);
     surface_test::FillSurface(source.Get(), Pattern);
+    const auto load = [&] {
+        return SurfaceFromSurface(destination.Get(), nullptr, nullptr, source.Get(), nullptr,
+                                  nullptr, FILTER_POINT | FILTER_DITHER, 0);
+    };
+    ASSERT_EQ(S_OK, load());
+    const Pixels reference = ReadSurface(destination.Get());
     const uint64_t failed = testing_alloc::SweepAllocationFailures(
         [&] {
-            return SurfaceFromSurface(destination.Get(), nullptr, nullptr, source.Get(), nullptr,
-                                      nullptr, FILTER_POINT | FILTER_DITHER, 0);
+            surface_test::FillSurface(destination.Get(), [](uint32_t, uint32_t) { return 0u; });
+            return load();
         },
         [&](HRESULT hr, uint64_t failedAt) {
             if (failedAt == 0) {
                 EXPECT_EQ(S_OK, hr);
-            } else if (hr != S_OK) {
-                EXPECT_EQ(E_FAIL, hr) << "allocation " << failedAt;
+            }
+            if (hr == S_OK) {
+                EXPECT_TRUE(reference.values == ReadSurface(destination.Get()).values)
+                    << "allocation " << failedAt;
+            } else {
+                EXPECT_TRUE(hr == E_FAIL || hr == E_OUTOFMEMORY) << "allocation " << failedAt;
             }
             EXPECT_TRUE(IsUnlocked(source.Get()));
             EXPECT_TRUE(IsUnlocked(destination.Get()));
