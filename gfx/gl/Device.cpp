@@ -11,55 +11,21 @@ namespace gl {
 
 namespace {
 
-D3DMATRIX Identity() {
-    D3DMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
 bool IsBackBufferFormat(D3DFORMAT format) {
     return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
 }
 
 constexpr uint32_t MAX_BACK_BUFFER_SIZE = 16384;
 
-// Creates a texture object of type T and hands it over with its one reference; a half-made one
-// is released, and *out is left alone.
-template <typename T, typename Interface>
-HRESULT MakeTexture(Device* device, D3DRESOURCETYPE type, uint32_t width, uint32_t height,
-                    uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage, D3DFORMAT format,
-                    D3DPOOL pool, Interface** out) {
-    T* made = new (std::nothrow) T();
-    if (!made) return E_OUTOFMEMORY;
-    HRESULT hr =
-        made->Initialise(device, type, width, height, depth, levels, faces, usage, format, pool);
-    if (SUCCEEDED(hr)) hr = made->MakeLevels();
-    if (FAILED(hr)) {
-        made->Release();
-        return hr;
-    }
-    *out = made;
-    return D3D_OK;
-}
-
 }  // namespace
 
 Device::Device(Runtime* owner) : runtime(owner) {
     runtime->AddRef();
     NoteObjectCreated();
-    world = view = projection = Identity();
-    std::memset(renderStates, 0, sizeof renderStates);
-    std::memset(stageStates, 0, sizeof stageStates);
-    renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
-    renderStates[D3DRS_LIGHTING] = TRUE;
-    for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
-        stageStates[stage][D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        stageStates[stage][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        stageStates[stage][D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        stageStates[stage][D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        stageStates[stage][5] = D3DTA_TEXTURE;  // alpha argument 1
-        stageStates[stage][6] = D3DTA_CURRENT;  // alpha argument 2
+    // The shader reads the alpha arguments too.
+    for (DWORD* stage : state.stageStates) {
+        stage[5] = D3DTA_TEXTURE;  // alpha argument 1
+        stage[6] = D3DTA_CURRENT;  // alpha argument 2
     }
 }
 
@@ -174,8 +140,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     const HRESULT hr =
         CheckTextureArguments(KIND_TEXTURE, width, height, 1, &levels, usage, format, pool);
     if (FAILED(hr)) return hr;
-    return MakeTexture<Texture>(this, D3DRTYPE_TEXTURE, width, height, 1, levels, 1, usage, format,
-                                pool, texture);
+    return gfxcommon::MakeTexture<Texture>(this, D3DRTYPE_TEXTURE, width, height, 1, levels, 1,
+                                           usage, format, pool, texture);
 }
 
 HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
@@ -184,8 +150,8 @@ HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3D
     const HRESULT hr =
         CheckTextureArguments(KIND_CUBE, edgeLength, edgeLength, 1, &levels, usage, format, pool);
     if (FAILED(hr)) return hr;
-    return MakeTexture<CubeTexture>(this, D3DRTYPE_CUBETEXTURE, edgeLength, edgeLength, 1, levels,
-                                    6, usage, format, pool, texture);
+    return gfxcommon::MakeTexture<CubeTexture>(this, D3DRTYPE_CUBETEXTURE, edgeLength, edgeLength,
+                                               1, levels, 6, usage, format, pool, texture);
 }
 
 HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
@@ -195,28 +161,15 @@ HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT le
     const HRESULT hr =
         CheckTextureArguments(KIND_VOLUME, width, height, depth, &levels, usage, format, pool);
     if (FAILED(hr)) return hr;
-    return MakeTexture<VolumeTexture>(this, D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, 1,
-                                      usage, format, pool, texture);
+    return gfxcommon::MakeTexture<VolumeTexture>(this, D3DRTYPE_VOLUMETEXTURE, width, height, depth,
+                                                 levels, 1, usage, format, pool, texture);
 }
 
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
-    TextureCore* from = source ? dynamic_cast<TextureCore*>(source) : nullptr;
-    TextureCore* to = destination ? dynamic_cast<TextureCore*>(destination) : nullptr;
-    if (!from || !to || from->device != this || to->device != this) return D3DERR_INVALIDCALL;
-    if (from->pool != D3DPOOL_SYSTEMMEM ||
-        (to->pool != D3DPOOL_DEFAULT && to->pool != D3DPOOL_MANAGED)) {
+    TextureCore *from, *to;
+    if (!gfxcommon::FindUpdateTextures(this, source, destination, &from, &to)) {
         return D3DERR_INVALIDCALL;
     }
-    if (from->type != to->type || from->format != to->format ||
-        from->levelCount != to->levelCount) {
-        return D3DERR_INVALIDCALL;
-    }
-    const LevelLayout& a = from->LevelAt(0, 0).layout;
-    const LevelLayout& b = to->LevelAt(0, 0).layout;
-    if (a.width != b.width || a.height != b.height || a.depth != b.depth) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (from->IsAnyLevelLocked() || to->IsAnyLevelLocked()) return D3DERR_INVALIDCALL;
     for (uint32_t face = 0; face < from->faceCount; ++face) {
         for (uint32_t level = 0; level < from->levelCount; ++level) {
             const Level& src = from->LevelAt(face, level);
@@ -226,74 +179,34 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
             dst.uploaded = true;
             if (!dst.bits) continue;
             // A managed texture keeps its memory copy the same as what OpenGL holds.
-            const LevelLayout& layout = src.layout;
-            for (uint32_t z = 0; z < layout.depth; ++z) {
-                for (uint32_t row = 0; row < layout.rows; ++row) {
-                    const uint64_t at =
-                        uint64_t(z) * layout.slicePitch + uint64_t(row) * layout.pitch;
-                    std::memcpy(dst.bits + at, src.bits + at, layout.rowBytes);
-                }
-            }
+            CopyLevelRows(src.layout, src.bits, dst.bits);
         }
     }
     return D3D_OK;
 }
 
-HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (!matrix) return D3DERR_INVALIDCALL;
-    switch (state) {
-        case D3DTS_WORLD:
-            world = *matrix;
-            return D3D_OK;
-        case D3DTS_VIEW:
-            view = *matrix;
-            return D3D_OK;
-        case D3DTS_PROJECTION:
-            projection = *matrix;
-            return D3D_OK;
-        default:
-            break;
-    }
-    // Texture transforms and further world matrices are accepted and not used.
-    if ((state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
-        (state > D3DTS_WORLD && state < 512)) {
-        return D3D_OK;
-    }
-    return D3DERR_INVALIDCALL;
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+    return state.SetTransform(type, matrix);
 }
 
-HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= MAX_RENDER_STATES) return D3DERR_INVALIDCALL;
-    renderStates[state] = value;
-    return D3D_OK;
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
+    return state.SetRenderState(type, value);
 }
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= MAX_TEXTURE_STAGES || type >= MAX_STAGE_STATES) return D3DERR_INVALIDCALL;
-    stageStates[stage][type] = value;
-    return D3D_OK;
+    return state.SetTextureStageState(stage, type, value);
 }
 
 HRESULT Device::SetVertexShader(DWORD handle) {
-    vertexShader = handle;
-    return D3D_OK;
+    return state.SetVertexShader(handle);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-    if (stage >= MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
-    TextureCore* core = nullptr;
-    if (texture) {
-        core = dynamic_cast<TextureCore*>(texture);
-        if (!core || core->device != this) return D3DERR_INVALIDCALL;
-    }
-    textures[stage] = core;
-    return D3D_OK;
+    return textures.Bind(this, stage, texture);
 }
 
 void Device::ForgetTexture(TextureCore* texture) {
-    for (TextureCore*& bound : textures) {
-        if (bound == texture) bound = nullptr;
-    }
+    textures.Forget(texture);
 }
 
 }  // namespace gl

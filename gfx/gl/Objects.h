@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "gfx/D3D8.h"
+#include "gfx/common/DeviceState.h"
+#include "gfx/common/Objects.h"
 #include "gfx/gl/Formats.h"
 
 namespace gl {
@@ -179,21 +181,7 @@ private:
 };
 
 template <typename Interface>
-class TextureObject : public Interface, public TextureCore {
-public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        const ULONG left = --refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice8** out) override;
-    D3DRESOURCETYPE GetType() override { return type; }
-    DWORD GetLevelCount() override { return levelCount; }
-
-private:
-    ULONG refs = 1;
-};
+using TextureObject = gfxcommon::TextureObject<Interface, TextureCore>;
 
 class Texture final : public TextureObject<IDirect3DTexture8> {
 public:
@@ -230,10 +218,6 @@ private:
 
 HRESULT LockSurfaceLevel(TextureCore* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
                          const RECT* rect, DWORD flags);
-
-constexpr uint32_t MAX_TEXTURE_STAGES = 8;
-constexpr uint32_t MAX_RENDER_STATES = 256;
-constexpr uint32_t MAX_STAGE_STATES = 32;
 
 // The shader pair, its vertex stream and where its uniforms are.
 struct Pipeline {
@@ -309,20 +293,8 @@ private:
     Pipeline pipeline;
     std::unique_ptr<uint32_t[]> presentPixels;
 
-    D3DMATRIX world, view, projection;
-    DWORD renderStates[MAX_RENDER_STATES];
-    DWORD stageStates[MAX_TEXTURE_STAGES][MAX_STAGE_STATES];
-    DWORD vertexShader = 0;
-    TextureCore* textures[MAX_TEXTURE_STAGES] = {};
-    bool inScene = false;
+    gfxcommon::DeviceState state;
+    gfxcommon::TextureBindings<TextureCore> textures;
 };
-
-template <typename Interface>
-HRESULT TextureObject<Interface>::GetDevice(IDirect3DDevice8** out) {
-    if (!out) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *out = device;
-    return D3D_OK;
-}
 
 }  // namespace gl

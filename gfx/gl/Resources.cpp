@@ -267,13 +267,7 @@ HRESULT LockSurfaceLevel(TextureCore* core, uint32_t face, uint32_t level, D3DLO
                          const RECT* rect, DWORD flags) {
     if (!locked) return D3DERR_INVALIDCALL;
     Region region;
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right < 0 || rect->bottom < 0) {
-            return D3DERR_INVALIDCALL;
-        }
-        region = Region{uint32_t(rect->left),  uint32_t(rect->top),    0,
-                        uint32_t(rect->right), uint32_t(rect->bottom), 1};
-    }
+    if (rect && !RegionOfRect(*rect, &region)) return D3DERR_INVALIDCALL;
     void* bits;
     INT pitch;
     const HRESULT hr = core->LockLevel(core->LevelAt(face, level), rect ? &region : nullptr, flags,
@@ -361,7 +355,7 @@ HRESULT LevelVolume::GetDesc(D3DVOLUME_DESC* desc) {
 HRESULT LevelVolume::LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) {
     if (!locked) return D3DERR_INVALIDCALL;
     Region region;
-    if (box) region = Region{box->Left, box->Top, box->Front, box->Right, box->Bottom, box->Back};
+    if (box) region = RegionOfBox(*box);
     void* bits;
     INT rowPitch, slicePitch;
     const HRESULT hr = core->LockLevel(core->LevelAt(0, level), box ? &region : nullptr, flags,

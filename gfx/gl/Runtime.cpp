@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "gfx/common/Checks.h"
 #include "gfx/gl/GlRuntime.h"
 #include "gfx/gl/Objects.h"
 #include "platform/Display.h"
@@ -34,28 +35,6 @@ GLenum TargetOf(Kind kind) {
             return GL_TEXTURE_3D;
         default:
             return GL_TEXTURE_2D;
-    }
-}
-
-bool IsDisplayFormat(D3DFORMAT format) {
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5;
-}
-
-bool KindOf(D3DRESOURCETYPE type, Kind* kind) {
-    switch (type) {
-        case D3DRTYPE_SURFACE:
-        case D3DRTYPE_TEXTURE:
-            *kind = KIND_TEXTURE;
-            return true;
-        case D3DRTYPE_CUBETEXTURE:
-            *kind = KIND_CUBE;
-            return true;
-        case D3DRTYPE_VOLUME:
-        case D3DRTYPE_VOLUMETEXTURE:
-            *kind = KIND_VOLUME;
-            return true;
-        default:
-            return false;
     }
 }
 
@@ -186,39 +165,25 @@ HRESULT Runtime::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
 HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                    DWORD usage, D3DRESOURCETYPE resourceType,
                                    D3DFORMAT checkFormat) {
-    if (adapter != D3DADAPTER_DEFAULT || !IsDisplayFormat(adapterFormat)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (usage & ~DWORD(D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
-    Kind kind;
-    if (!KindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
+    if (!gfxcommon::IsValidFormatQuery(adapter, adapterFormat, usage)) return D3DERR_INVALIDCALL;
+    uint32_t kind;
+    if (!gfxcommon::ResourceKindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
     // Textures are sampled, never drawn into or used for depth here.
     if (usage != 0) return D3DERR_NOTAVAILABLE;
-    return Accepts(kind, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return Accepts(Kind(kind), checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Runtime::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
                               DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentParameters,
                               IDirect3DDevice8** device) {
-    if (adapter != D3DADAPTER_DEFAULT || !presentParameters || !device) {
+    if (!gfxcommon::IsValidDeviceRequest(adapter, presentParameters, device, behaviorFlags)) {
         return D3DERR_INVALIDCALL;
     }
-    const DWORD processing =
-        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                         D3DCREATE_MIXED_VERTEXPROCESSING);
-    if (processing == 0 || (processing & (processing - 1)) != 0) return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-
-    Device* created = new (std::nothrow) Device(this);
-    if (!created) return E_OUTOFMEMORY;
-    const HRESULT hr = created->Initialise(focusWindow, *presentParameters);
-    if (FAILED(hr)) {
-        created->Release();
-        return hr;
-    }
-    *device = created;
-    return D3D_OK;
+    return gfxcommon::MakeObject<Device>(
+        device, [&](Device* made) { return made->Initialise(focusWindow, *presentParameters); },
+        this);
 }
 
 IDirect3D8* CreateRuntime(UINT sdkVersion) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "gfx/D3D8.h"
+#include "gfx/common/DeviceState.h"
+#include "gfx/common/Objects.h"
 #include "gfx/soft/SoftRuntime.h"
 #include "gfx/soft/Storage.h"
 
@@ -75,7 +77,7 @@ public:
     }
     // Locks a level: the whole of it when region is null. Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
-    HRESULT LockLevel(Level& level, const LockRegion* region, DWORD flags, void** bits, INT* pitch,
+    HRESULT LockLevel(Level& level, const Region* region, DWORD flags, void** bits, INT* pitch,
                       INT* slicePitch);
     HRESULT UnlockLevel(Level& level);
     bool IsAnyLevelLocked() const;
@@ -87,7 +89,7 @@ public:
     D3DPOOL pool = 0;
     DWORD usage = 0;
     D3DFORMAT format = 0;
-    const FormatLayout* storage = nullptr;
+    const StorageUnit* storage = nullptr;
     uint32_t levelCount = 0;
     uint32_t faceCount = 0;
 
@@ -137,23 +139,8 @@ private:
     ULONG refs = 0;
 };
 
-// Reference counting and the base-texture methods, once for the three textures.
 template <typename Interface>
-class TextureObject : public Interface, public TextureCore {
-public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        const ULONG left = --refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice8** out) override;
-    D3DRESOURCETYPE GetType() override { return type; }
-    DWORD GetLevelCount() override { return levelCount; }
-
-private:
-    ULONG refs = 1;
-};
+using TextureObject = gfxcommon::TextureObject<Interface, TextureCore>;
 
 class Texture final : public TextureObject<IDirect3DTexture8> {
 public:
@@ -192,10 +179,6 @@ private:
 // Locks a RECT of a surface-like level (null: whole level); shared by surfaces and textures.
 HRESULT LockSurfaceLevel(TextureCore* core, Level* level, D3DLOCKED_RECT* locked, const RECT* rect,
                          DWORD flags);
-
-constexpr uint32_t MAX_TEXTURE_STAGES = 8;
-constexpr uint32_t MAX_RENDER_STATES = 256;
-constexpr uint32_t MAX_STAGE_STATES = 32;
 
 // The device's back buffer: packed pixels, rows top-down.
 struct BackBuffer {
@@ -266,24 +249,8 @@ private:
     D3DDISPLAYMODE displayMode = {};
     BackBuffer backBuffer;
 
-    D3DMATRIX world, view, projection;
-    DWORD renderStates[MAX_RENDER_STATES];
-    DWORD stageStates[MAX_TEXTURE_STAGES][MAX_STAGE_STATES];
-    DWORD vertexShader = 0;
-    TextureCore* textures[MAX_TEXTURE_STAGES] = {};
-    bool inScene = false;
+    gfxcommon::DeviceState state;
+    gfxcommon::TextureBindings<TextureCore> textures;
 };
-
-}  // namespace soft
-
-namespace soft {
-
-template <typename Interface>
-HRESULT TextureObject<Interface>::GetDevice(IDirect3DDevice8** out) {
-    if (!out) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *out = device;
-    return D3D_OK;
-}
 
 }  // namespace soft

@@ -13,11 +13,6 @@ namespace {
 // Levels beyond this many bytes in one resource are refused rather than allocated.
 constexpr uint64_t MAX_RESOURCE_BYTES = uint64_t(1) << 30;
 
-uint32_t HalveSize(uint32_t size, uint32_t level) {
-    const uint32_t halved = level < 32 ? size >> level : 0;
-    return halved ? halved : 1;
-}
-
 }  // namespace
 
 TextureCore::~TextureCore() {
@@ -51,8 +46,8 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levelTotal; ++level) {
             LevelLayout& layout = made[face * levelTotal + level].layout;
-            if (!ComputeLevelLayout(*storage, HalveSize(width, level), HalveSize(height, level),
-                                    HalveSize(depth, level), offset, &layout)) {
+            if (!ComputeLevelLayout(*storage, LevelSize(width, level), LevelSize(height, level),
+                                    LevelSize(depth, level), offset, &layout)) {
                 return E_OUTOFMEMORY;
             }
             offset += layout.bytes;
@@ -71,14 +66,14 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     return D3D_OK;
 }
 
-HRESULT TextureCore::LockLevel(Level& level, const LockRegion* region, DWORD flags, void** bits,
+HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, void** bits,
                                INT* pitch, INT* slicePitch) {
     // Default-pool memory belongs to the adapter: callers stage through system memory.
     if (pool == D3DPOOL_DEFAULT || level.locked) return D3DERR_INVALIDCALL;
     uint64_t offset = 0;
     if (region) {
-        if (!IsValidLockRegion(*storage, level.layout, *region)) return D3DERR_INVALIDCALL;
-        offset = LockRegionOffset(*storage, level.layout, *region);
+        if (!IsValidRegion(*storage, level.layout, *region)) return D3DERR_INVALIDCALL;
+        offset = RegionOffset(*storage, level.layout, *region);
     }
     level.locked = true;
     level.readOnly = (flags & D3DLOCK_READONLY) != 0 && AreLockChecksEnabled();
@@ -135,14 +130,8 @@ void TextureCore::FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const
 HRESULT LockSurfaceLevel(TextureCore* core, Level* level, D3DLOCKED_RECT* locked, const RECT* rect,
                          DWORD flags) {
     if (!locked) return D3DERR_INVALIDCALL;
-    LockRegion region;
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right < 0 || rect->bottom < 0) {
-            return D3DERR_INVALIDCALL;
-        }
-        region = LockRegion{uint32_t(rect->left),  uint32_t(rect->top),    0,
-                            uint32_t(rect->right), uint32_t(rect->bottom), 1};
-    }
+    Region region;
+    if (rect && !RegionOfRect(*rect, &region)) return D3DERR_INVALIDCALL;
     void* bits;
     INT pitch;
     const HRESULT hr =
@@ -237,10 +226,8 @@ HRESULT LevelVolume::LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD fla
     HRESULT fault;
     if (TakeFault(FAULT_LOCK, &fault)) return fault;
     if (!locked) return D3DERR_INVALIDCALL;
-    LockRegion region;
-    if (box) {
-        region = LockRegion{box->Left, box->Top, box->Front, box->Right, box->Bottom, box->Back};
-    }
+    Region region;
+    if (box) region = RegionOfBox(*box);
     void* bits;
     INT rowPitch, slicePitch;
     const HRESULT hr =
