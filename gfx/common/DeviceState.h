@@ -43,7 +43,8 @@ template <typename Core>
 class TextureBindings {
 public:
     // Binds a texture of device (null unbinds); one of another device or runtime is refused.
-    HRESULT Bind(const void* device, DWORD stage, IDirect3DBaseTexture8* texture) {
+    template <typename Device>
+    HRESULT Bind(const Device* device, DWORD stage, IDirect3DBaseTexture8* texture) {
         if (stage >= MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
         Core* core = nullptr;
         if (texture) {

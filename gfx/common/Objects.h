@@ -66,8 +66,8 @@ HRESULT MakeTexture(Device* device, D3DRESOURCETYPE type, uint32_t width, uint32
 // The textures of an UpdateTexture: both of device, from system memory into the default or the
 // managed pool, of one type, format, level count and size, and neither locked. Null when any of
 // that fails.
-template <typename Core>
-bool FindUpdateTextures(const void* device, IDirect3DBaseTexture8* source,
+template <typename Core, typename Device>
+bool FindUpdateTextures(const Device* device, IDirect3DBaseTexture8* source,
                         IDirect3DBaseTexture8* destination, Core** from, Core** to) {
     Core* a = source ? dynamic_cast<Core*>(source) : nullptr;
     Core* b = destination ? dynamic_cast<Core*>(destination) : nullptr;

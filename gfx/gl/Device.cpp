@@ -9,17 +9,7 @@
 
 namespace gl {
 
-namespace {
-
-bool IsBackBufferFormat(D3DFORMAT format) {
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
-}
-
-constexpr uint32_t MAX_BACK_BUFFER_SIZE = 16384;
-
-}  // namespace
-
-Device::Device(Runtime* owner) : runtime(owner) {
+Device::Device(Runtime* owner) : DeviceBase(owner) {
     runtime->AddRef();
     NoteObjectCreated();
     // The shader reads the alpha arguments too.
@@ -42,68 +32,27 @@ Device::~Device() {
     NoteObjectDestroyed();
 }
 
-ULONG Device::Release() {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters) {
-    if (parameters.MultiSampleType != D3DMULTISAMPLE_NONE || parameters.BackBufferCount > 3) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (parameters.SwapEffect < D3DSWAPEFFECT_DISCARD ||
-        parameters.SwapEffect > D3DSWAPEFFECT_COPY) {
-        return D3DERR_INVALIDCALL;
-    }
-    const HWND target = parameters.hDeviceWindow ? parameters.hDeviceWindow : focusWindow;
-    uint32_t width = parameters.BackBufferWidth;
-    uint32_t height = parameters.BackBufferHeight;
-    D3DFORMAT format = parameters.BackBufferFormat;
-    D3DDISPLAYMODE mode;
-    if (parameters.Windowed) {
-        mode = runtime->CurrentDisplayMode();
-        if (width == 0) width = mode.Width;
-        if (height == 0) height = mode.Height;
-        if (format == D3DFMT_UNKNOWN) format = mode.Format;
-    } else {
-        if (!target || width == 0 || height == 0) return D3DERR_INVALIDCALL;
-        mode = D3DDISPLAYMODE{width, height, parameters.FullScreen_RefreshRateInHz, format};
-    }
-    if (!IsBackBufferFormat(format) || width > MAX_BACK_BUFFER_SIZE ||
-        height > MAX_BACK_BUFFER_SIZE) {
-        return D3DERR_INVALIDCALL;
-    }
-    presentPixels.reset(new (std::nothrow) uint32_t[size_t(width) * height]);
+    gfxcommon::Presentation p;
+    const HRESULT checked = CheckPresentation(focusWindow, parameters, &p);
+    if (FAILED(checked)) return checked;
+    presentPixels.reset(new (std::nothrow) uint32_t[size_t(p.width) * p.height]);
     if (!presentPixels) return E_OUTOFMEMORY;
-    HRESULT hr = CreateBackBuffer(format, width, height);
+    HRESULT hr = CreateBackBuffer(p.format, p.width, p.height);
     if (SUCCEEDED(hr)) hr = CreatePipeline();
     if (FAILED(hr)) return hr;
     if (!parameters.Windowed) {
-        if (!SetWindowFullscreen(target, width, height)) return D3DERR_NOTAVAILABLE;
+        if (!SetWindowFullscreen(p.target, p.width, p.height)) return D3DERR_NOTAVAILABLE;
         fullscreen = true;
     }
-    window = target;
-    displayMode = mode;
-    return D3D_OK;
-}
-
-HRESULT Device::GetDirect3D(IDirect3D8** direct3d) {
-    if (!direct3d) return D3DERR_INVALIDCALL;
-    runtime->AddRef();
-    *direct3d = runtime;
+    window = p.target;
+    displayMode = p.mode;
     return D3D_OK;
 }
 
 HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
     if (!caps) return D3DERR_INVALIDCALL;
     *caps = runtime->Caps();
-    return D3D_OK;
-}
-
-HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
-    if (!mode) return D3DERR_INVALIDCALL;
-    *mode = displayMode;
     return D3D_OK;
 }
 
@@ -183,30 +132,6 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
         }
     }
     return D3D_OK;
-}
-
-HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
-    return state.SetTransform(type, matrix);
-}
-
-HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
-    return state.SetRenderState(type, value);
-}
-
-HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    return state.SetTextureStageState(stage, type, value);
-}
-
-HRESULT Device::SetVertexShader(DWORD handle) {
-    return state.SetVertexShader(handle);
-}
-
-HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-    return textures.Bind(this, stage, texture);
-}
-
-void Device::ForgetTexture(TextureCore* texture) {
-    textures.Forget(texture);
 }
 
 }  // namespace gl

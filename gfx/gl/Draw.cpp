@@ -215,14 +215,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return ResultOf(TakeError(false));
 }
 
-HRESULT Device::BeginScene() {
-    return state.BeginScene();
-}
-
-HRESULT Device::EndScene() {
-    return state.EndScene();
-}
-
 void Device::ApplyStates() {
     const Pipeline& p = pipeline;
     glUseProgram(p.program);

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "gfx/D3D8.h"
-#include "gfx/common/DeviceState.h"
+#include "gfx/common/DeviceBase.h"
 #include "gfx/common/Objects.h"
 #include "gfx/gl/Formats.h"
 
@@ -229,18 +229,14 @@ struct Pipeline {
           sixteenBit = -1;
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public gfxcommon::DeviceBase<Runtime, TextureCore> {
 public:
     explicit Device(Runtime* owner);
     ~Device() override;
 
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
-    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture8** texture) override;
@@ -252,22 +248,13 @@ public:
     HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
                           IDirect3DBaseTexture8* destination) override;
 
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                             UINT vertexStride) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion) override;
 
-    void ForgetTexture(TextureCore* texture);
     Runtime* GetRuntime() const { return runtime; }
     void MakeCurrent() const { runtime->MakeCurrent(); }
     // The back buffer as 0x00RRGGBB, rows top-down; false when the sizes differ.
@@ -282,19 +269,11 @@ private:
     HRESULT CreatePipeline();
     void ApplyStates();
 
-    Runtime* runtime;
-    ULONG refs = 1;
-    HWND window = nullptr;
-    bool fullscreen = false;
-    D3DDISPLAYMODE displayMode = {};
     D3DFORMAT backBufferFormat = 0;
     uint32_t backBufferWidth = 0, backBufferHeight = 0;
     GLuint framebuffer = 0, colourBuffer = 0;
     Pipeline pipeline;
     std::unique_ptr<uint32_t[]> presentPixels;
-
-    gfxcommon::DeviceState state;
-    gfxcommon::TextureBindings<TextureCore> textures;
 };
 
 }  // namespace gl

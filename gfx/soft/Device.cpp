@@ -8,17 +8,7 @@
 
 namespace soft {
 
-namespace {
-
-constexpr uint32_t MAX_BACK_BUFFER_SIZE = 16384;
-
-bool IsBackBufferFormat(D3DFORMAT format) {
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
-}
-
-}  // namespace
-
-Device::Device(Runtime* owner) : runtime(owner) {
+Device::Device(Runtime* owner) : DeviceBase(owner) {
     runtime->AddRef();
     NoteObjectCreated();
 }
@@ -29,79 +19,35 @@ Device::~Device() {
     NoteObjectDestroyed();
 }
 
-ULONG Device::Release() {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters) {
-    if (parameters.MultiSampleType != D3DMULTISAMPLE_NONE || parameters.BackBufferCount > 3) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (parameters.SwapEffect < D3DSWAPEFFECT_DISCARD ||
-        parameters.SwapEffect > D3DSWAPEFFECT_COPY) {
-        return D3DERR_INVALIDCALL;
-    }
-    const HWND target = parameters.hDeviceWindow ? parameters.hDeviceWindow : focusWindow;
-    uint32_t width = parameters.BackBufferWidth;
-    uint32_t height = parameters.BackBufferHeight;
-    D3DFORMAT format = parameters.BackBufferFormat;
-    D3DDISPLAYMODE mode;
-    if (parameters.Windowed) {
-        // A window shows any back buffer scaled; sizes left at 0 take the display's.
-        mode = runtime->CurrentDisplayMode();
-        if (width == 0) width = mode.Width;
-        if (height == 0) height = mode.Height;
-        if (format == D3DFMT_UNKNOWN) format = mode.Format;
-    } else {
-        if (!target || width == 0 || height == 0) return D3DERR_INVALIDCALL;
-        mode = D3DDISPLAYMODE{width, height, parameters.FullScreen_RefreshRateInHz, format};
-    }
-    if (!IsBackBufferFormat(format)) return D3DERR_INVALIDCALL;
-    if (width == 0 || height == 0 || width > MAX_BACK_BUFFER_SIZE ||
-        height > MAX_BACK_BUFFER_SIZE) {
-        return D3DERR_INVALIDCALL;
-    }
-
-    const uint32_t bytesPerPixel = format == D3DFMT_X8R8G8B8 ? 4 : 2;
-    const size_t pixelCount = size_t(width) * height;
+    gfxcommon::Presentation p;
+    const HRESULT checked = CheckPresentation(focusWindow, parameters, &p);
+    if (FAILED(checked)) return checked;
+    const uint32_t bytesPerPixel = p.format == D3DFMT_X8R8G8B8 ? 4 : 2;
+    const size_t pixelCount = size_t(p.width) * p.height;
     backBuffer.pixels.reset(new (std::nothrow) uint8_t[pixelCount * bytesPerPixel]());
     if (!backBuffer.pixels) return E_OUTOFMEMORY;
-    if (format != D3DFMT_X8R8G8B8) {
+    if (p.format != D3DFMT_X8R8G8B8) {
         backBuffer.presentPixels.reset(new (std::nothrow) uint32_t[pixelCount]);
         if (!backBuffer.presentPixels) return E_OUTOFMEMORY;
     }
-    backBuffer.format = format;
-    backBuffer.width = width;
-    backBuffer.height = height;
-    backBuffer.pitchBytes = width * bytesPerPixel;
+    backBuffer.format = p.format;
+    backBuffer.width = p.width;
+    backBuffer.height = p.height;
+    backBuffer.pitchBytes = p.width * bytesPerPixel;
 
     if (!parameters.Windowed) {
-        const HRESULT hr = EnterFullscreen(target, width, height);
+        const HRESULT hr = EnterFullscreen(p.target, p.width, p.height);
         if (FAILED(hr)) return hr;
     }
-    window = target;
-    displayMode = mode;
-    return D3D_OK;
-}
-
-HRESULT Device::GetDirect3D(IDirect3D8** direct3d) {
-    if (!direct3d) return D3DERR_INVALIDCALL;
-    runtime->AddRef();
-    *direct3d = runtime;
+    window = p.target;
+    displayMode = p.mode;
     return D3D_OK;
 }
 
 HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
     if (!caps) return D3DERR_INVALIDCALL;
     *caps = runtime->GetProfile().caps;
-    return D3D_OK;
-}
-
-HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
-    if (!mode) return D3DERR_INVALIDCALL;
-    *mode = displayMode;
     return D3D_OK;
 }
 
@@ -186,30 +132,6 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
         }
     }
     return D3D_OK;
-}
-
-HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
-    return state.SetTransform(type, matrix);
-}
-
-HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
-    return state.SetRenderState(type, value);
-}
-
-HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    return state.SetTextureStageState(stage, type, value);
-}
-
-HRESULT Device::SetVertexShader(DWORD handle) {
-    return state.SetVertexShader(handle);
-}
-
-HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-    return textures.Bind(this, stage, texture);
-}
-
-void Device::ForgetTexture(TextureCore* texture) {
-    textures.Forget(texture);
 }
 
 }  // namespace soft

@@ -37,14 +37,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
-HRESULT Device::BeginScene() {
-    return state.BeginScene();
-}
-
-HRESULT Device::EndScene() {
-    return state.EndScene();
-}
-
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                 UINT vertexStride) {
     if (!state.inScene || !vertexData || state.vertexShader != FVF_XYZ_DIFFUSE_TEX1 ||

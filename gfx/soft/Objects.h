@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gfx/D3D8.h"
-#include "gfx/common/DeviceState.h"
+#include "gfx/common/DeviceBase.h"
 #include "gfx/common/Objects.h"
 #include "gfx/soft/SoftRuntime.h"
 #include "gfx/soft/Storage.h"
@@ -190,7 +190,7 @@ struct BackBuffer {
     std::unique_ptr<uint32_t[]> presentPixels;  // 0x00RRGGBB copy for 16-bit back buffers
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public gfxcommon::DeviceBase<Runtime, TextureCore> {
 public:
     explicit Device(Runtime* owner);
     ~Device() override;
@@ -198,11 +198,7 @@ public:
     // Checks the presentation parameters and makes the back buffer; the runtime calls it once.
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
-    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture8** texture) override;
@@ -214,23 +210,13 @@ public:
     HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
                           IDirect3DBaseTexture8* destination) override;
 
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                             UINT vertexStride) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion) override;
 
-    // A texture that goes away unbinds itself.
-    void ForgetTexture(TextureCore* texture);
     const BackBuffer& GetBackBufferStorage() const { return backBuffer; }
 
 private:
@@ -242,15 +228,7 @@ private:
                                   uint32_t depth, uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
 
-    Runtime* runtime;
-    ULONG refs = 1;
-    HWND window = nullptr;  // where Present shows the back buffer; null: nowhere
-    bool fullscreen = false;
-    D3DDISPLAYMODE displayMode = {};
     BackBuffer backBuffer;
-
-    gfxcommon::DeviceState state;
-    gfxcommon::TextureBindings<TextureCore> textures;
 };
 
 }  // namespace soft
