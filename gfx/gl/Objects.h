@@ -12,7 +12,7 @@
 
 #include "gfx/D3D8.h"
 #include "gfx/common/DeviceBase.h"
-#include "gfx/common/Objects.h"
+#include "gfx/common/Textures.h"
 #include "gfx/gl/Formats.h"
 
 namespace gl {
@@ -142,82 +142,10 @@ private:
     std::unique_ptr<Level[]> levels;
 };
 
-// A level surface of a texture or cube texture; while it holds references it holds one on its
-// texture.
-class LevelSurface final : public IDirect3DSurface8 {
-public:
-    void Attach(IUnknown8* owner, TextureCore* texture, uint32_t faceIndex, uint32_t levelIndex);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    uint32_t face = 0, level = 0;
-    ULONG refs = 0;
-};
-
-class LevelVolume final : public IDirect3DVolume8 {
-public:
-    void Attach(IUnknown8* owner, TextureCore* texture, uint32_t levelIndex);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DVOLUME_DESC* desc) override;
-    HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
-    HRESULT UnlockBox() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    uint32_t level = 0;
-    ULONG refs = 0;
-};
-
-template <typename Interface>
-using TextureObject = gfxcommon::TextureObject<Interface, TextureCore>;
-
-class Texture final : public TextureObject<IDirect3DTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect(UINT level) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class CubeTexture final : public TextureObject<IDirect3DCubeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
-                              IDirect3DSurface8** surface) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class VolumeTexture final : public TextureObject<IDirect3DVolumeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
-    HRESULT GetVolumeLevel(UINT level, IDirect3DVolume8** volume) override;
-
-private:
-    std::unique_ptr<LevelVolume[]> volumes;
-};
-
-HRESULT LockSurfaceLevel(TextureCore* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
-                         const RECT* rect, DWORD flags);
+using Hooks = gfxcommon::NoHooks;
+using Texture = gfxcommon::Texture<TextureCore, Hooks>;
+using CubeTexture = gfxcommon::CubeTexture<TextureCore, Hooks>;
+using VolumeTexture = gfxcommon::VolumeTexture<TextureCore, Hooks>;
 
 // The shader pair, its vertex stream and where its uniforms are.
 struct Pipeline {

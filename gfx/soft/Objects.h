@@ -9,7 +9,7 @@
 
 #include "gfx/D3D8.h"
 #include "gfx/common/DeviceBase.h"
-#include "gfx/common/Objects.h"
+#include "gfx/common/Textures.h"
 #include "gfx/soft/SoftRuntime.h"
 #include "gfx/soft/Storage.h"
 
@@ -80,6 +80,7 @@ public:
     HRESULT LockLevel(Level& level, const Region* region, DWORD flags, void** bits, INT* pitch,
                       INT* slicePitch);
     HRESULT UnlockLevel(Level& level);
+    HRESULT UnlockLevel(uint32_t face, uint32_t mip) { return UnlockLevel(LevelAt(face, mip)); }
     bool IsAnyLevelLocked() const;
     void FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const;
     void FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const;
@@ -98,87 +99,15 @@ private:
     std::unique_ptr<Level[]> levels;
 };
 
-// A level surface of a texture or cube texture. It has no life of its own: while it holds
-// references it holds one on its texture.
-class LevelSurface final : public IDirect3DSurface8 {
-public:
-    ~LevelSurface() override = default;
-    void Attach(IUnknown8* owner, TextureCore* texture, Level* storage);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    Level* level = nullptr;
-    ULONG refs = 0;
+// Where the fault switches reach the level calls; an extra Release of a level is misuse.
+struct Hooks {
+    static bool FailLock(HRESULT* result) { return TakeFault(FAULT_LOCK, result); }
+    static bool FailGetLevel(HRESULT* result) { return TakeFault(FAULT_GET_LEVEL, result); }
+    static void NoteExtraRelease() { NoteMisuse(); }
 };
-
-// A level of a volume texture, held the same way.
-class LevelVolume final : public IDirect3DVolume8 {
-public:
-    ~LevelVolume() override = default;
-    void Attach(IUnknown8* owner, TextureCore* texture, Level* storage);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DVOLUME_DESC* desc) override;
-    HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
-    HRESULT UnlockBox() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    Level* level = nullptr;
-    ULONG refs = 0;
-};
-
-template <typename Interface>
-using TextureObject = gfxcommon::TextureObject<Interface, TextureCore>;
-
-class Texture final : public TextureObject<IDirect3DTexture8> {
-public:
-    // Initialise first, then this; E_OUTOFMEMORY when the level objects cannot be made.
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect(UINT level) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class CubeTexture final : public TextureObject<IDirect3DCubeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
-                              IDirect3DSurface8** surface) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class VolumeTexture final : public TextureObject<IDirect3DVolumeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
-    HRESULT GetVolumeLevel(UINT level, IDirect3DVolume8** volume) override;
-
-private:
-    std::unique_ptr<LevelVolume[]> volumes;
-};
-
-// Locks a RECT of a surface-like level (null: whole level); shared by surfaces and textures.
-HRESULT LockSurfaceLevel(TextureCore* core, Level* level, D3DLOCKED_RECT* locked, const RECT* rect,
-                         DWORD flags);
+using Texture = gfxcommon::Texture<TextureCore, Hooks>;
+using CubeTexture = gfxcommon::CubeTexture<TextureCore, Hooks>;
+using VolumeTexture = gfxcommon::VolumeTexture<TextureCore, Hooks>;
 
 // The device's back buffer: packed pixels, rows top-down.
 struct BackBuffer {
