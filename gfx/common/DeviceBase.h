@@ -6,6 +6,7 @@
 
 #include "gfx/D3D8.h"
 #include "gfx/common/DeviceState.h"
+#include "gfx/common/Objects.h"
 #include "gfx/common/Presentation.h"
 
 namespace gfxcommon {
@@ -13,14 +14,8 @@ namespace gfxcommon {
 // Runtime: the runtime's IDirect3D8 object, held (AddRef and Release) by the derived device.
 // Core: the runtime's texture base.
 template <typename Runtime, typename Core>
-class DeviceBase : public IDirect3DDevice8 {
+class DeviceBase : public Counted<IDirect3DDevice8> {
 public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        const ULONG left = --refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT GetDirect3D(IDirect3D8** direct3d) override {
         if (!direct3d) return D3DERR_INVALIDCALL;
         runtime->AddRef();
@@ -64,7 +59,6 @@ protected:
     }
 
     Runtime* runtime;
-    ULONG refs = 1;
     HWND window = nullptr;  // where Present shows the back buffer; null: nowhere
     bool fullscreen = false;
     D3DDISPLAYMODE displayMode = {};

@@ -8,13 +8,13 @@
 #include <new>
 
 #include "gfx/D3D8.h"
+#include "gfx/common/Storage.h"
 
 namespace gfxcommon {
 
-// Reference counting and the base-texture methods, once for the three textures. Core: the
-// runtime's texture base, with its device, type and level count.
-template <typename Interface, typename Core>
-class TextureObject : public Interface, public Core {
+// An object that starts with one reference and deletes itself when the last is released.
+template <typename Interface>
+class Counted : public Interface {
 public:
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override {
@@ -22,6 +22,16 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+private:
+    ULONG refs = 1;
+};
+
+// Reference counting and the base-texture methods, once for the three textures. Core: the
+// runtime's texture base, with its device, type and level count.
+template <typename Interface, typename Core>
+class TextureObject : public Counted<Interface>, public Core {
+public:
     HRESULT GetDevice(IDirect3DDevice8** out) override {
         if (!out) return D3DERR_INVALIDCALL;
         this->device->AddRef();
@@ -30,10 +40,33 @@ public:
     }
     D3DRESOURCETYPE GetType() override { return this->type; }
     DWORD GetLevelCount() override { return this->levelCount; }
-
-private:
-    ULONG refs = 1;
 };
+
+// The description of a surface-like level and of a volume level of a texture. Core: the
+// runtime's texture base, with its format, usage and pool.
+template <typename Core>
+void DescribeSurface(const Core& core, const LevelLayout& layout, D3DSURFACE_DESC* desc) {
+    desc->Format = core.format;
+    desc->Type = D3DRTYPE_SURFACE;
+    desc->Usage = core.usage;
+    desc->Pool = core.pool;
+    desc->Size = uint32_t(layout.bytes);
+    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+    desc->Width = layout.width;
+    desc->Height = layout.height;
+}
+
+template <typename Core>
+void DescribeVolume(const Core& core, const LevelLayout& layout, D3DVOLUME_DESC* desc) {
+    desc->Format = core.format;
+    desc->Type = D3DRTYPE_VOLUME;
+    desc->Usage = core.usage;
+    desc->Pool = core.pool;
+    desc->Size = uint32_t(layout.bytes);
+    desc->Width = layout.width;
+    desc->Height = layout.height;
+    desc->Depth = layout.depth;
+}
 
 // Makes a T from arguments, runs initialise on it and hands it over with its one reference; a
 // half-made one is released, and *out is left alone.

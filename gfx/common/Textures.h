@@ -77,7 +77,7 @@ class LevelSurface final : public LevelObject<IDirect3DSurface8, Core, Hooks> {
 public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
-        this->core->FillSurfaceDesc(this->core->LevelAt(this->face, this->level), desc);
+        DescribeSurface(*this->core, this->core->LevelAt(this->face, this->level).layout, desc);
         return D3D_OK;
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
@@ -93,7 +93,7 @@ class LevelVolume final : public LevelObject<IDirect3DVolume8, Core, Hooks> {
 public:
     HRESULT GetDesc(D3DVOLUME_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
-        this->core->FillVolumeDesc(this->core->LevelAt(0, this->level), desc);
+        DescribeVolume(*this->core, this->core->LevelAt(0, this->level).layout, desc);
         return D3D_OK;
     }
     HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override {
@@ -136,7 +136,7 @@ public:
     HRESULT MakeLevels() { return MakeLevelObjects(this, 1, &surfaces); }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
         if (level >= this->levelCount || !desc) return D3DERR_INVALIDCALL;
-        this->FillSurfaceDesc(this->LevelAt(0, level), desc);
+        DescribeSurface(*this, this->LevelAt(0, level).layout, desc);
         return D3D_OK;
     }
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override {
@@ -168,7 +168,7 @@ public:
     HRESULT MakeLevels() { return MakeLevelObjects(this, 6, &surfaces); }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
         if (level >= this->levelCount || !desc) return D3DERR_INVALIDCALL;
-        this->FillSurfaceDesc(this->LevelAt(0, level), desc);
+        DescribeSurface(*this, this->LevelAt(0, level).layout, desc);
         return D3D_OK;
     }
     HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
@@ -194,7 +194,7 @@ public:
     HRESULT MakeLevels() { return MakeLevelObjects(this, 1, &volumes); }
     HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override {
         if (level >= this->levelCount || !desc) return D3DERR_INVALIDCALL;
-        this->FillVolumeDesc(this->LevelAt(0, level), desc);
+        DescribeVolume(*this, this->LevelAt(0, level).layout, desc);
         return D3D_OK;
     }
     HRESULT GetVolumeLevel(UINT level, IDirect3DVolume8** volume) override {

@@ -77,7 +77,7 @@ HRESULT Device::CheckTextureArguments(Kind kind, uint32_t width, uint32_t height
     if (!FindStorageUnit(format)) return D3DERR_INVALIDCALL;
     // Scratch memory holds any storable format; everything else only what the driver takes.
     if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(kind, format)) return D3DERR_INVALIDCALL;
-    const uint32_t full = FullChainLength(width, height, depth);
+    const uint32_t full = gfxcommon::FullChainLength(width, height, depth);
     if (*levels == 0) *levels = full;
     if (*levels > full) return D3DERR_INVALIDCALL;
     return D3D_OK;
@@ -128,7 +128,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
             dst.uploaded = true;
             if (!dst.bits) continue;
             // A managed texture keeps its memory copy the same as what OpenGL holds.
-            CopyLevelRows(src.layout, src.bits, dst.bits);
+            gfxcommon::CopyLevelRows(src.layout, src.bits, dst.bits);
         }
     }
     return D3D_OK;

@@ -14,18 +14,9 @@
 namespace gl {
 
 // How memory holds each format: the layout every runtime shares.
-using gfxcommon::ComputeLevelLayout;
-using gfxcommon::CopyLevelRows;
 using gfxcommon::FindStorageUnit;
-using gfxcommon::FullChainLength;
-using gfxcommon::IsValidRegion;
 using gfxcommon::LevelLayout;
-using gfxcommon::LevelSize;
 using gfxcommon::Region;
-using gfxcommon::RegionOfBox;
-using gfxcommon::RegionOffset;
-using gfxcommon::RegionOfRect;
-using gfxcommon::ROW_PADDING_BYTES;
 using gfxcommon::StorageUnit;
 
 // How OpenGL holds a format. compressed: uploaded with glCompressedTex*Image, format and type

@@ -43,15 +43,13 @@ private:
     bool videoStarted = false;
 };
 
-class Runtime final : public IDirect3D8 {
+class Runtime final : public gfxcommon::Counted<IDirect3D8> {
 public:
     Runtime();
     ~Runtime() override;
     // Makes the context and reads the driver's limits and formats; false when that fails.
     bool Initialise();
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
@@ -75,7 +73,6 @@ private:
     D3DCAPS8 caps = {};
     uint32_t maxCubeSize = 0;
     uint64_t accepted[KIND_COUNT] = {};  // bit i: GlFormats()[i]
-    ULONG refs = 1;
 };
 
 // One level of one face: its layout, its system-memory copy, its lock.
@@ -116,8 +113,6 @@ public:
     // before anything uses it.
     HRESULT SendPendingLevels();
     bool IsAnyLevelLocked() const;
-    void FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const;
-    void FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const;
     Region WholeLevel(const Level& level) const;
 
     Device* device = nullptr;

@@ -34,7 +34,8 @@ uint32_t Span(uint32_t from, uint32_t to) {
 // of 8 at least 8 beyond the row, so L = (pitch - 8) / bpp + 1 steps exactly one pitch.
 void SetUnpackLayout(const LevelLayout& layout, uint32_t unitBytes) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint((layout.pitch - ROW_PADDING_BYTES) / unitBytes + 1));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                  GLint((layout.pitch - gfxcommon::ROW_PADDING_BYTES) / unitBytes + 1));
     glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, GLint(layout.slicePitch / layout.pitch));
 }
 
@@ -89,8 +90,9 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levelTotal; ++level) {
             LevelLayout& layout = made[face * levelTotal + level].layout;
-            if (!ComputeLevelLayout(*unit, LevelSize(width, level), LevelSize(height, level),
-                                    LevelSize(depth, level), offset, &layout)) {
+            if (!gfxcommon::ComputeLevelLayout(
+                    *unit, gfxcommon::LevelSize(width, level), gfxcommon::LevelSize(height, level),
+                    gfxcommon::LevelSize(depth, level), offset, &layout)) {
                 return E_OUTOFMEMORY;
             }
             offset += layout.bytes;
@@ -150,7 +152,7 @@ HRESULT TextureCore::Upload(uint32_t face, uint32_t mip, const Region& region,
     glBindTexture(target, name);
     const GLenum image =
         target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
-    const uint8_t* start = levelBits + RegionOffset(*unit, layout, region);
+    const uint8_t* start = levelBits + gfxcommon::RegionOffset(*unit, layout, region);
     if (glFormat->compressed) {
         // Row of blocks by row of blocks: each is contiguous in memory, and the last may be
         // shorter than a block where the level ends.
@@ -196,8 +198,8 @@ HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, 
     if (!level.bits || level.locked) return D3DERR_INVALIDCALL;
     uint64_t offset = 0;
     if (region) {
-        if (!IsValidRegion(*unit, level.layout, *region)) return D3DERR_INVALIDCALL;
-        offset = RegionOffset(*unit, level.layout, *region);
+        if (!gfxcommon::IsValidRegion(*unit, level.layout, *region)) return D3DERR_INVALIDCALL;
+        offset = gfxcommon::RegionOffset(*unit, level.layout, *region);
     }
     level.locked = true;
     level.readOnly = (flags & D3DLOCK_READONLY) != 0;
@@ -239,28 +241,6 @@ bool TextureCore::IsAnyLevelLocked() const {
         if (levels[i].locked) return true;
     }
     return false;
-}
-
-void TextureCore::FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const {
-    desc->Format = format;
-    desc->Type = D3DRTYPE_SURFACE;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Size = uint32_t(level.layout.bytes);
-    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-    desc->Width = level.layout.width;
-    desc->Height = level.layout.height;
-}
-
-void TextureCore::FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const {
-    desc->Format = format;
-    desc->Type = D3DRTYPE_VOLUME;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Size = uint32_t(level.layout.bytes);
-    desc->Width = level.layout.width;
-    desc->Height = level.layout.height;
-    desc->Depth = level.layout.depth;
 }
 
 }  // namespace gl

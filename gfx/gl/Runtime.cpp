@@ -54,12 +54,6 @@ Runtime::~Runtime() {
     NoteObjectDestroyed();
 }
 
-ULONG Runtime::Release() {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 bool Runtime::RoundTrips(const GlFormat& f, Kind kind) const {
     const StorageUnit* unit = FindStorageUnit(f.format);
     const uint32_t units = f.compressed ? PROBE_UNITS / 16 : PROBE_UNITS;

@@ -77,7 +77,7 @@ HRESULT Device::CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_
     if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(kind, usage, format)) {
         return D3DERR_INVALIDCALL;
     }
-    const uint32_t full = FullChainLength(width, height, depth);
+    const uint32_t full = gfxcommon::FullChainLength(width, height, depth);
     if (*levels == 0) *levels = full;
     if (*levels > full) return D3DERR_INVALIDCALL;
     return D3D_OK;
@@ -128,7 +128,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
     for (uint32_t face = 0; face < from->faceCount; ++face) {
         for (uint32_t level = 0; level < from->levelCount; ++level) {
             const Level& src = from->LevelAt(face, level);
-            CopyLevelRows(src.layout, src.bits, to->LevelAt(face, level).bits);
+            gfxcommon::CopyLevelRows(src.layout, src.bits, to->LevelAt(face, level).bits);
         }
     }
     return D3D_OK;

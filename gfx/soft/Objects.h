@@ -24,13 +24,11 @@ bool TakeFault(Fault kind, HRESULT* result);
 
 class Device;
 
-class Runtime final : public IDirect3D8 {
+class Runtime final : public gfxcommon::Counted<IDirect3D8> {
 public:
     explicit Runtime(const Profile& profile);
     ~Runtime() override;
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
@@ -47,7 +45,6 @@ public:
 
 private:
     Profile profile;
-    ULONG refs = 1;
 };
 
 // One level of one face: where it lives and whether it is locked.
@@ -82,8 +79,6 @@ public:
     HRESULT UnlockLevel(Level& level);
     HRESULT UnlockLevel(uint32_t face, uint32_t mip) { return UnlockLevel(LevelAt(face, mip)); }
     bool IsAnyLevelLocked() const;
-    void FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const;
-    void FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const;
 
     Device* device = nullptr;
     D3DRESOURCETYPE type = 0;

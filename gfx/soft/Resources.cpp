@@ -46,8 +46,9 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levelTotal; ++level) {
             LevelLayout& layout = made[face * levelTotal + level].layout;
-            if (!ComputeLevelLayout(*storage, LevelSize(width, level), LevelSize(height, level),
-                                    LevelSize(depth, level), offset, &layout)) {
+            if (!ComputeLevelLayout(*storage, gfxcommon::LevelSize(width, level),
+                                    gfxcommon::LevelSize(height, level),
+                                    gfxcommon::LevelSize(depth, level), offset, &layout)) {
                 return E_OUTOFMEMORY;
             }
             offset += layout.bytes;
@@ -72,8 +73,8 @@ HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, 
     if (pool == D3DPOOL_DEFAULT || level.locked) return D3DERR_INVALIDCALL;
     uint64_t offset = 0;
     if (region) {
-        if (!IsValidRegion(*storage, level.layout, *region)) return D3DERR_INVALIDCALL;
-        offset = RegionOffset(*storage, level.layout, *region);
+        if (!gfxcommon::IsValidRegion(*storage, level.layout, *region)) return D3DERR_INVALIDCALL;
+        offset = gfxcommon::RegionOffset(*storage, level.layout, *region);
     }
     level.locked = true;
     level.readOnly = (flags & D3DLOCK_READONLY) != 0 && AreLockChecksEnabled();
@@ -103,28 +104,6 @@ bool TextureCore::IsAnyLevelLocked() const {
         if (levels[i].locked) return true;
     }
     return false;
-}
-
-void TextureCore::FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const {
-    desc->Format = format;
-    desc->Type = D3DRTYPE_SURFACE;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Size = uint32_t(level.layout.bytes);
-    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-    desc->Width = level.layout.width;
-    desc->Height = level.layout.height;
-}
-
-void TextureCore::FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const {
-    desc->Format = format;
-    desc->Type = D3DRTYPE_VOLUME;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Size = uint32_t(level.layout.bytes);
-    desc->Width = level.layout.width;
-    desc->Height = level.layout.height;
-    desc->Depth = level.layout.depth;
 }
 
 }  // namespace soft

@@ -25,12 +25,6 @@ Runtime::~Runtime() {
     NoteObjectDestroyed();
 }
 
-ULONG Runtime::Release() {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 bool Runtime::Accepts(ResourceKind kind, DWORD usage, D3DFORMAT format) const {
     UsageKind u;
     switch (usage) {

@@ -13,16 +13,8 @@ namespace soft {
 
 // The storage units, level layouts and lock regions are those of every runtime.
 using gfxcommon::ComputeLevelLayout;
-using gfxcommon::CopyLevelRows;
-using gfxcommon::FullChainLength;
-using gfxcommon::IsValidRegion;
 using gfxcommon::LevelLayout;
-using gfxcommon::LevelSize;
 using gfxcommon::Region;
-using gfxcommon::RegionOfBox;
-using gfxcommon::RegionOffset;
-using gfxcommon::RegionOfRect;
-using gfxcommon::ROW_PADDING_BYTES;
 using gfxcommon::StorageUnit;
 // The storable formats in one fixed order; a FormatSet bit is an index into it.
 inline constexpr const auto& STORABLE_FORMATS = gfxcommon::STORAGE_UNITS;
