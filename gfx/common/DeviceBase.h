@@ -8,14 +8,52 @@
 #include "gfx/common/DeviceState.h"
 #include "gfx/common/Objects.h"
 #include "gfx/common/Presentation.h"
+#include "gfx/common/Textures.h"
 
 namespace gfxcommon {
 
-// Runtime: the runtime's IDirect3D8 object, held (AddRef and Release) by the derived device.
-// Core: the runtime's texture base.
-template <typename Runtime, typename Core>
+// Device: the derived device, which checks the arguments of a new texture
+// (CheckTextureArguments, kind counted as by ResourceKindOf). Runtime: the runtime's IDirect3D8
+// object, held (AddRef and Release) by the derived device. Core and Hooks: those of the textures
+// (Textures.h); Hooks::FailCreate may fail a texture creation on purpose.
+template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
 public:
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture8** texture) override {
+        HRESULT hr;
+        if (Hooks::FailCreate(&hr)) return hr;
+        if (!texture) return D3DERR_INVALIDCALL;
+        hr = Self()->CheckTextureArguments(0, width, height, 1, &levels, usage, format, pool);
+        if (FAILED(hr)) return hr;
+        return MakeTexture<Texture<Core, Hooks>>(Self(), D3DRTYPE_TEXTURE, width, height, 1, levels,
+                                                 1, usage, format, pool, texture);
+    }
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, IDirect3DCubeTexture8** texture) override {
+        HRESULT hr;
+        if (Hooks::FailCreate(&hr)) return hr;
+        if (!texture) return D3DERR_INVALIDCALL;
+        hr = Self()->CheckTextureArguments(1, edgeLength, edgeLength, 1, &levels, usage, format,
+                                           pool);
+        if (FAILED(hr)) return hr;
+        return MakeTexture<CubeTexture<Core, Hooks>>(Self(), D3DRTYPE_CUBETEXTURE, edgeLength,
+                                                     edgeLength, 1, levels, 6, usage, format, pool,
+                                                     texture);
+    }
+    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture8** texture) override {
+        HRESULT hr;
+        if (Hooks::FailCreate(&hr)) return hr;
+        if (!texture) return D3DERR_INVALIDCALL;
+        hr = Self()->CheckTextureArguments(2, width, height, depth, &levels, usage, format, pool);
+        if (FAILED(hr)) return hr;
+        return MakeTexture<VolumeTexture<Core, Hooks>>(Self(), D3DRTYPE_VOLUMETEXTURE, width,
+                                                       height, depth, levels, 1, usage, format,
+                                                       pool, texture);
+    }
+
     HRESULT GetDirect3D(IDirect3D8** direct3d) override {
         if (!direct3d) return D3DERR_INVALIDCALL;
         runtime->AddRef();
@@ -49,6 +87,7 @@ public:
 
 protected:
     explicit DeviceBase(Runtime* owner) : runtime(owner) {}
+    Device* Self() { return static_cast<Device*>(this); }
 
     // Checks the presentation parameters against the runtime's current display mode.
     HRESULT CheckPresentation(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters,

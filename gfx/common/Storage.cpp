@@ -66,6 +66,12 @@ uint32_t FullChainLength(uint32_t width, uint32_t height, uint32_t depth) {
     return levels;
 }
 
+bool SettleLevelCount(uint32_t width, uint32_t height, uint32_t depth, uint32_t* levels) {
+    const uint32_t full = FullChainLength(width, height, depth);
+    if (*levels == 0) *levels = full;
+    return *levels <= full;
+}
+
 uint32_t LevelSize(uint32_t size, uint32_t level) {
     const uint32_t halved = level < 32 ? size >> level : 0;
     return halved ? halved : 1;

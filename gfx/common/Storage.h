@@ -60,6 +60,9 @@ bool ComputeLevelLayout(const StorageUnit& unit, uint32_t width, uint32_t height
                         uint64_t offset, LevelLayout* out);
 // Number of levels of a full chain: halving (rounding down, never below 1) until every size is 1.
 uint32_t FullChainLength(uint32_t width, uint32_t height, uint32_t depth);
+// Settles the level count of a new resource: 0 asks for the full chain; false for more levels
+// than the full chain has.
+bool SettleLevelCount(uint32_t width, uint32_t height, uint32_t depth, uint32_t* levels);
 // Size of a level: size halved level times, never below 1.
 uint32_t LevelSize(uint32_t size, uint32_t level);
 

@@ -56,9 +56,9 @@ HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
     return D3D_OK;
 }
 
-HRESULT Device::CheckTextureArguments(Kind kind, uint32_t width, uint32_t height, uint32_t depth,
-                                      uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                      D3DPOOL pool) const {
+HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,
+                                      uint32_t depth, uint32_t* levels, DWORD usage,
+                                      D3DFORMAT format, D3DPOOL pool) const {
     const D3DCAPS8& caps = runtime->Caps();
     if (width == 0 || height == 0 || depth == 0) return D3DERR_INVALIDCALL;
     if (kind == KIND_VOLUME) {
@@ -76,42 +76,8 @@ HRESULT Device::CheckTextureArguments(Kind kind, uint32_t width, uint32_t height
     if (usage != 0) return D3DERR_INVALIDCALL;
     if (!FindStorageUnit(format)) return D3DERR_INVALIDCALL;
     // Scratch memory holds any storable format; everything else only what the driver takes.
-    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(kind, format)) return D3DERR_INVALIDCALL;
-    const uint32_t full = gfxcommon::FullChainLength(width, height, depth);
-    if (*levels == 0) *levels = full;
-    if (*levels > full) return D3DERR_INVALIDCALL;
-    return D3D_OK;
-}
-
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DTexture8** texture) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    const HRESULT hr =
-        CheckTextureArguments(KIND_TEXTURE, width, height, 1, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return gfxcommon::MakeTexture<Texture>(this, D3DRTYPE_TEXTURE, width, height, 1, levels, 1,
-                                           usage, format, pool, texture);
-}
-
-HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, IDirect3DCubeTexture8** texture) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    const HRESULT hr =
-        CheckTextureArguments(KIND_CUBE, edgeLength, edgeLength, 1, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return gfxcommon::MakeTexture<CubeTexture>(this, D3DRTYPE_CUBETEXTURE, edgeLength, edgeLength,
-                                               1, levels, 6, usage, format, pool, texture);
-}
-
-HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                    D3DFORMAT format, D3DPOOL pool,
-                                    IDirect3DVolumeTexture8** texture) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    const HRESULT hr =
-        CheckTextureArguments(KIND_VOLUME, width, height, depth, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return gfxcommon::MakeTexture<VolumeTexture>(this, D3DRTYPE_VOLUMETEXTURE, width, height, depth,
-                                                 levels, 1, usage, format, pool, texture);
+    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(Kind(kind), format)) return D3DERR_INVALIDCALL;
+    return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {

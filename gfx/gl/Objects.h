@@ -152,7 +152,7 @@ struct Pipeline {
           sixteenBit = -1;
 };
 
-class Device final : public gfxcommon::DeviceBase<Runtime, TextureCore> {
+class Device final : public gfxcommon::DeviceBase<Device, Runtime, TextureCore, Hooks> {
 public:
     explicit Device(Runtime* owner);
     ~Device() override;
@@ -161,13 +161,10 @@ public:
 
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
 
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture) override;
-    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DVolumeTexture8** texture) override;
-    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DCubeTexture8** texture) override;
+    // Checks the arguments of a new texture of a kind; *levels 0 becomes the full chain.
+    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
+                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool) const;
     HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
                           IDirect3DBaseTexture8* destination) override;
 
@@ -184,9 +181,6 @@ public:
     bool ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height);
 
 private:
-    HRESULT CheckTextureArguments(Kind kind, uint32_t width, uint32_t height, uint32_t depth,
-                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool) const;
     // Draw.cpp: the back buffer and the shader pair, made once at creation.
     HRESULT CreateBackBuffer(D3DFORMAT format, uint32_t width, uint32_t height);
     HRESULT CreatePipeline();

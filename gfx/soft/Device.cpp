@@ -51,7 +51,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
     return D3D_OK;
 }
 
-HRESULT Device::CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_t height,
+HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,
                                       uint32_t depth, uint32_t* levels, DWORD usage,
                                       D3DFORMAT format, D3DPOOL pool) const {
     const D3DCAPS8& caps = runtime->GetProfile().caps;
@@ -74,47 +74,10 @@ HRESULT Device::CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_
     }
     if (FindStorableFormat(format) < 0) return D3DERR_INVALIDCALL;
     // Scratch memory holds any storable format; everything else only what the adapter takes.
-    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(kind, usage, format)) {
+    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(ResourceKind(kind), usage, format)) {
         return D3DERR_INVALIDCALL;
     }
-    const uint32_t full = gfxcommon::FullChainLength(width, height, depth);
-    if (*levels == 0) *levels = full;
-    if (*levels > full) return D3DERR_INVALIDCALL;
-    return D3D_OK;
-}
-
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DTexture8** texture) {
-    HRESULT hr;
-    if (TakeFault(FAULT_CREATE, &hr)) return hr;
-    if (!texture) return D3DERR_INVALIDCALL;
-    hr = CheckTextureArguments(KIND_TEXTURE, width, height, 1, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return gfxcommon::MakeTexture<Texture>(this, D3DRTYPE_TEXTURE, width, height, 1, levels, 1,
-                                           usage, format, pool, texture);
-}
-
-HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, IDirect3DCubeTexture8** texture) {
-    HRESULT hr;
-    if (TakeFault(FAULT_CREATE, &hr)) return hr;
-    if (!texture) return D3DERR_INVALIDCALL;
-    hr = CheckTextureArguments(KIND_CUBE, edgeLength, edgeLength, 1, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return gfxcommon::MakeTexture<CubeTexture>(this, D3DRTYPE_CUBETEXTURE, edgeLength, edgeLength,
-                                               1, levels, 6, usage, format, pool, texture);
-}
-
-HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                    D3DFORMAT format, D3DPOOL pool,
-                                    IDirect3DVolumeTexture8** texture) {
-    HRESULT hr;
-    if (TakeFault(FAULT_CREATE, &hr)) return hr;
-    if (!texture) return D3DERR_INVALIDCALL;
-    hr = CheckTextureArguments(KIND_VOLUME, width, height, depth, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return gfxcommon::MakeTexture<VolumeTexture>(this, D3DRTYPE_VOLUMETEXTURE, width, height, depth,
-                                                 levels, 1, usage, format, pool, texture);
+    return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {

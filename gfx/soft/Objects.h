@@ -96,6 +96,7 @@ private:
 
 // Where the fault switches reach the level calls; an extra Release of a level is misuse.
 struct Hooks {
+    static bool FailCreate(HRESULT* result) { return TakeFault(FAULT_CREATE, result); }
     static bool FailLock(HRESULT* result) { return TakeFault(FAULT_LOCK, result); }
     static bool FailGetLevel(HRESULT* result) { return TakeFault(FAULT_GET_LEVEL, result); }
     static void NoteExtraRelease() { NoteMisuse(); }
@@ -114,7 +115,7 @@ struct BackBuffer {
     std::unique_ptr<uint32_t[]> presentPixels;  // 0x00RRGGBB copy for 16-bit back buffers
 };
 
-class Device final : public gfxcommon::DeviceBase<Runtime, TextureCore> {
+class Device final : public gfxcommon::DeviceBase<Device, Runtime, TextureCore, Hooks> {
 public:
     explicit Device(Runtime* owner);
     ~Device() override;
@@ -124,13 +125,10 @@ public:
 
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
 
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture) override;
-    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DVolumeTexture8** texture) override;
-    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DCubeTexture8** texture) override;
+    // Checks the arguments of a new texture of a kind; *levels 0 becomes the full chain.
+    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
+                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool) const;
     HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
                           IDirect3DBaseTexture8* destination) override;
 
@@ -147,10 +145,6 @@ private:
     // Display.cpp: taking over the screen for a full-screen device and giving it back.
     HRESULT EnterFullscreen(HWND target, uint32_t width, uint32_t height);
     void LeaveFullscreen();
-    // Checks the creation arguments shared by the three texture kinds.
-    HRESULT CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_t height,
-                                  uint32_t depth, uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool) const;
 
     BackBuffer backBuffer;
 };
