@@ -66,6 +66,16 @@ uint32_t FullChainLength(uint32_t width, uint32_t height, uint32_t depth) {
     return levels;
 }
 
+bool AppendLevelLayout(const StorageUnit& unit, uint32_t width, uint32_t height, uint32_t depth,
+                       uint32_t level, uint64_t* offset, LevelLayout* out) {
+    if (!ComputeLevelLayout(unit, LevelSize(width, level), LevelSize(height, level),
+                            LevelSize(depth, level), *offset, out)) {
+        return false;
+    }
+    *offset += out->bytes;
+    return *offset <= MAX_RESOURCE_BYTES;
+}
+
 bool SettleLevelCount(uint32_t width, uint32_t height, uint32_t depth, uint32_t* levels) {
     const uint32_t full = FullChainLength(width, height, depth);
     if (*levels == 0) *levels = full;

@@ -63,6 +63,12 @@ uint32_t FullChainLength(uint32_t width, uint32_t height, uint32_t depth);
 // Settles the level count of a new resource: 0 asks for the full chain; false for more levels
 // than the full chain has.
 bool SettleLevelCount(uint32_t width, uint32_t height, uint32_t depth, uint32_t* levels);
+// Resources beyond this many bytes are refused rather than allocated.
+constexpr uint64_t MAX_RESOURCE_BYTES = uint64_t(1) << 30;
+// Lays out level `level` of a chain whose top level has the given size at *offset, and moves
+// *offset past it. False when a size does not fit or the resource grows past MAX_RESOURCE_BYTES.
+bool AppendLevelLayout(const StorageUnit& unit, uint32_t width, uint32_t height, uint32_t depth,
+                       uint32_t level, uint64_t* offset, LevelLayout* out);
 // Size of a level: size halved level times, never below 1.
 uint32_t LevelSize(uint32_t size, uint32_t level);
 

@@ -18,6 +18,20 @@
 
 namespace gfxcommon {
 
+// Sets up the description of a new texture of device, which it holds from here on.
+template <typename Core, typename Device>
+void DescribeTexture(Core* core, Device* device, D3DRESOURCETYPE type, uint32_t levels,
+                     uint32_t faces, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+    core->device = device;
+    device->AddRef();
+    core->type = type;
+    core->pool = pool;
+    core->usage = usage;
+    core->format = format;
+    core->levelCount = levels;
+    core->faceCount = faces;
+}
+
 // Locks a RECT of a surface-like level (null: whole level); shared by surfaces and textures.
 template <typename Core>
 HRESULT LockSurfaceLevel(Core* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,

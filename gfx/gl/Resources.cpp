@@ -1,6 +1,6 @@
 // gfx/gl/Resources.cpp
-// Textures, cube textures and volume textures with their level surfaces and volumes: the
-// system-memory copy of each level, the OpenGL texture, locks and the uploads that end them.
+// The system-memory copy of each level of a texture, the OpenGL texture, locks and the uploads
+// that end them; the texture and level objects themselves are gfx/common/Textures.h.
 #include <cstdlib>
 #include <new>
 
@@ -10,9 +10,6 @@
 namespace gl {
 
 namespace {
-
-// Resources beyond this many bytes of memory are refused rather than allocated.
-constexpr uint64_t MAX_RESOURCE_BYTES = uint64_t(1) << 30;
 
 GLenum TargetOf(D3DRESOURCETYPE type) {
     switch (type) {
@@ -67,21 +64,15 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
                                 uint32_t faces, DWORD usageMask, D3DFORMAT formatCode,
                                 D3DPOOL poolCode) {
     // From here on the destructor gives back what this takes.
-    device = owner;
-    device->AddRef();
+    gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
+                               poolCode);
     NoteObjectCreated();
-    type = resourceType;
-    pool = poolCode;
-    usage = usageMask;
-    format = formatCode;
     unit = FindStorageUnit(formatCode);
     // System-memory and scratch textures live only in memory; the default pool only in OpenGL.
     const bool inGl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
     const bool inMemory = pool != D3DPOOL_DEFAULT;
     glFormat = inGl ? FindGlFormat(formatCode) : nullptr;
     target = TargetOf(resourceType);
-    levelCount = levelTotal;
-    faceCount = faces;
 
     const uint32_t count = faces * levelTotal;
     std::unique_ptr<Level[]> made(new (std::nothrow) Level[count]);
@@ -89,14 +80,10 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     uint64_t offset = 0;
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levelTotal; ++level) {
-            LevelLayout& layout = made[face * levelTotal + level].layout;
-            if (!gfxcommon::ComputeLevelLayout(
-                    *unit, gfxcommon::LevelSize(width, level), gfxcommon::LevelSize(height, level),
-                    gfxcommon::LevelSize(depth, level), offset, &layout)) {
+            if (!gfxcommon::AppendLevelLayout(*unit, width, height, depth, level, &offset,
+                                              &made[face * levelTotal + level].layout)) {
                 return E_OUTOFMEMORY;
             }
-            offset += layout.bytes;
-            if (offset > MAX_RESOURCE_BYTES) return E_OUTOFMEMORY;
         }
     }
     if (inMemory) {

@@ -1,19 +1,12 @@
 // gfx/soft/Resources.cpp
-// Textures, cube textures and volume textures with their level surfaces and volumes: memory,
-// descriptions, level references and locks.
+// The memory, levels and locks of the software runtime's textures; the texture and level objects
+// themselves are gfx/common/Textures.h.
 #include <new>
 
 #include "gfx/soft/Objects.h"
 #include "platform/Memory.h"
 
 namespace soft {
-
-namespace {
-
-// Levels beyond this many bytes in one resource are refused rather than allocated.
-constexpr uint64_t MAX_RESOURCE_BYTES = uint64_t(1) << 30;
-
-}  // namespace
 
 TextureCore::~TextureCore() {
     if (device) {
@@ -28,16 +21,10 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
                                 uint32_t faces, DWORD usageMask, D3DFORMAT formatCode,
                                 D3DPOOL poolCode) {
     // From here on the destructor gives back what this takes.
-    device = owner;
-    device->AddRef();
+    gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
+                               poolCode);
     NoteObjectCreated();
-    type = resourceType;
-    pool = poolCode;
-    usage = usageMask;
-    format = formatCode;
     storage = &STORABLE_FORMATS[FindStorableFormat(formatCode)];
-    levelCount = levelTotal;
-    faceCount = faces;
 
     const uint32_t count = faces * levelTotal;
     std::unique_ptr<Level[]> made(new (std::nothrow) Level[count]);
@@ -45,14 +32,10 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     uint64_t offset = 0;
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levelTotal; ++level) {
-            LevelLayout& layout = made[face * levelTotal + level].layout;
-            if (!ComputeLevelLayout(*storage, gfxcommon::LevelSize(width, level),
-                                    gfxcommon::LevelSize(height, level),
-                                    gfxcommon::LevelSize(depth, level), offset, &layout)) {
+            if (!gfxcommon::AppendLevelLayout(*storage, width, height, depth, level, &offset,
+                                              &made[face * levelTotal + level].layout)) {
                 return E_OUTOFMEMORY;
             }
-            offset += layout.bytes;
-            if (offset > MAX_RESOURCE_BYTES) return E_OUTOFMEMORY;
         }
     }
     memory.reset(new (std::nothrow) uint8_t[size_t(offset)]);
