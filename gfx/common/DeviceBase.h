@@ -15,7 +15,8 @@ namespace gfxcommon {
 // Device: the derived device, which checks the arguments of a new texture
 // (CheckTextureArguments, kind counted as by ResourceKindOf). Runtime: the runtime's IDirect3D8
 // object, held (AddRef and Release) by the derived device. Core and Hooks: those of the textures
-// (Textures.h); Hooks::FailCreate may fail a texture creation on purpose.
+// (Textures.h); Hooks::FailCreate and Hooks::FailUpdate may fail a creation or an UpdateTexture on
+// purpose. The derived device also copies one level of an UpdateTexture (UpdateLevel).
 template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
 public:
@@ -63,6 +64,23 @@ public:
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override {
         if (!mode) return D3DERR_INVALIDCALL;
         *mode = displayMode;
+        return D3D_OK;
+    }
+    HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
+                          IDirect3DBaseTexture8* destination) override {
+        HRESULT hr;
+        if (Hooks::FailUpdate(&hr)) return hr;
+        Core *from, *to;
+        if (!FindUpdateTextures(Self(), source, destination, &from, &to)) {
+            return D3DERR_INVALIDCALL;
+        }
+        // Same format and sizes give the same layout level by level.
+        for (uint32_t face = 0; face < from->faceCount; ++face) {
+            for (uint32_t level = 0; level < from->levelCount; ++level) {
+                hr = Self()->UpdateLevel(*from, *to, face, level);
+                if (FAILED(hr)) return hr;
+            }
+        }
         return D3D_OK;
     }
 

@@ -68,6 +68,17 @@ void DescribeVolume(const Core& core, const LevelLayout& layout, D3DVOLUME_DESC*
     desc->Depth = layout.depth;
 }
 
+// Whether any level of any face of a texture is locked.
+template <typename Core>
+bool IsAnyLevelLocked(Core& core) {
+    for (uint32_t face = 0; face < core.faceCount; ++face) {
+        for (uint32_t level = 0; level < core.levelCount; ++level) {
+            if (core.LevelAt(face, level).locked) return true;
+        }
+    }
+    return false;
+}
+
 // Makes a T from arguments, runs initialise on it and hands it over with its one reference; a
 // half-made one is released, and *out is left alone.
 template <typename T, typename Interface, typename Initialise, typename... Arguments>
@@ -117,7 +128,7 @@ bool FindUpdateTextures(const Device* device, IDirect3DBaseTexture8* source,
     if (top.width != other.width || top.height != other.height || top.depth != other.depth) {
         return false;
     }
-    if (a->IsAnyLevelLocked() || b->IsAnyLevelLocked()) return false;
+    if (IsAnyLevelLocked(*a) || IsAnyLevelLocked(*b)) return false;
     *from = a;
     *to = b;
     return true;

@@ -227,6 +227,7 @@ private:
 // Hooks of a runtime that fails nothing on purpose and lets extra releases pass.
 struct NoHooks {
     static bool FailCreate(HRESULT*) { return false; }
+    static bool FailUpdate(HRESULT*) { return false; }
     static bool FailLock(HRESULT*) { return false; }
     static bool FailGetLevel(HRESULT*) { return false; }
     static void NoteExtraRelease() {}

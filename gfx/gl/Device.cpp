@@ -80,23 +80,14 @@ HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t he
     return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
-    TextureCore *from, *to;
-    if (!gfxcommon::FindUpdateTextures(this, source, destination, &from, &to)) {
-        return D3DERR_INVALIDCALL;
-    }
-    for (uint32_t face = 0; face < from->faceCount; ++face) {
-        for (uint32_t level = 0; level < from->levelCount; ++level) {
-            const Level& src = from->LevelAt(face, level);
-            Level& dst = to->LevelAt(face, level);
-            const HRESULT hr = to->Upload(face, level, to->WholeLevel(dst), src.bits);
-            if (FAILED(hr)) return hr;
-            dst.uploaded = true;
-            if (!dst.bits) continue;
-            // A managed texture keeps its memory copy the same as what OpenGL holds.
-            gfxcommon::CopyLevelRows(src.layout, src.bits, dst.bits);
-        }
-    }
+HRESULT Device::UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level) {
+    const Level& src = from.LevelAt(face, level);
+    Level& dst = to.LevelAt(face, level);
+    const HRESULT hr = to.Upload(face, level, to.WholeLevel(dst), src.bits);
+    if (FAILED(hr)) return hr;
+    dst.uploaded = true;
+    // A managed texture keeps its memory copy the same as what OpenGL holds.
+    if (dst.bits) gfxcommon::CopyLevelRows(src.layout, src.bits, dst.bits);
     return D3D_OK;
 }
 

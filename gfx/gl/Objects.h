@@ -112,7 +112,6 @@ public:
     // upload failed cannot hand its failure to every caller, so the texture is made whole again
     // before anything uses it.
     HRESULT SendPendingLevels();
-    bool IsAnyLevelLocked() const;
     Region WholeLevel(const Level& level) const;
 
     Device* device = nullptr;
@@ -165,8 +164,8 @@ public:
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
-    HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
-                          IDirect3DBaseTexture8* destination) override;
+    // Copies one level of an UpdateTexture between textures of the same layout.
+    HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;

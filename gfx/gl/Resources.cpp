@@ -223,11 +223,4 @@ HRESULT TextureCore::SendPendingLevels() {
     return D3D_OK;
 }
 
-bool TextureCore::IsAnyLevelLocked() const {
-    for (uint32_t i = 0; i < faceCount * levelCount; ++i) {
-        if (levels[i].locked) return true;
-    }
-    return false;
-}
-
 }  // namespace gl

@@ -80,20 +80,10 @@ HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t he
     return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
-    HRESULT hr;
-    if (TakeFault(FAULT_UPDATE, &hr)) return hr;
-    TextureCore *from, *to;
-    if (!gfxcommon::FindUpdateTextures(this, source, destination, &from, &to)) {
-        return D3DERR_INVALIDCALL;
-    }
-    // Same format and sizes give the same layout level by level; copy the rows, not the padding.
-    for (uint32_t face = 0; face < from->faceCount; ++face) {
-        for (uint32_t level = 0; level < from->levelCount; ++level) {
-            const Level& src = from->LevelAt(face, level);
-            gfxcommon::CopyLevelRows(src.layout, src.bits, to->LevelAt(face, level).bits);
-        }
-    }
+HRESULT Device::UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level) {
+    // Copy the rows, not the padding.
+    const Level& src = from.LevelAt(face, level);
+    gfxcommon::CopyLevelRows(src.layout, src.bits, to.LevelAt(face, level).bits);
     return D3D_OK;
 }
 

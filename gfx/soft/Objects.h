@@ -78,7 +78,6 @@ public:
                       INT* slicePitch);
     HRESULT UnlockLevel(Level& level);
     HRESULT UnlockLevel(uint32_t face, uint32_t mip) { return UnlockLevel(LevelAt(face, mip)); }
-    bool IsAnyLevelLocked() const;
 
     Device* device = nullptr;
     D3DRESOURCETYPE type = 0;
@@ -97,6 +96,7 @@ private:
 // Where the fault switches reach the level calls; an extra Release of a level is misuse.
 struct Hooks {
     static bool FailCreate(HRESULT* result) { return TakeFault(FAULT_CREATE, result); }
+    static bool FailUpdate(HRESULT* result) { return TakeFault(FAULT_UPDATE, result); }
     static bool FailLock(HRESULT* result) { return TakeFault(FAULT_LOCK, result); }
     static bool FailGetLevel(HRESULT* result) { return TakeFault(FAULT_GET_LEVEL, result); }
     static void NoteExtraRelease() { NoteMisuse(); }
@@ -129,8 +129,8 @@ public:
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
-    HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
-                          IDirect3DBaseTexture8* destination) override;
+    // Copies one level of an UpdateTexture between textures of the same layout.
+    HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;

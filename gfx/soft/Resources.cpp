@@ -82,11 +82,4 @@ HRESULT TextureCore::UnlockLevel(Level& level) {
     return D3D_OK;
 }
 
-bool TextureCore::IsAnyLevelLocked() const {
-    for (uint32_t i = 0; i < faceCount * levelCount; ++i) {
-        if (levels[i].locked) return true;
-    }
-    return false;
-}
-
 }  // namespace soft
