@@ -27,6 +27,18 @@ private:
     ULONG refs = 1;
 };
 
+// A runtime's reference count and its adapter's mode. Runtime: the derived runtime, which knows
+// the mode (CurrentDisplayMode).
+template <typename Runtime>
+class RuntimeBase : public Counted<IDirect3D8> {
+public:
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
+        if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
+        *mode = static_cast<const Runtime*>(this)->CurrentDisplayMode();
+        return D3D_OK;
+    }
+};
+
 // Reference counting and the base-texture methods, once for the three textures. Core: the
 // runtime's texture base, with its device, type and level count.
 template <typename Interface, typename Core>

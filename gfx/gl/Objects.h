@@ -43,14 +43,13 @@ private:
     bool videoStarted = false;
 };
 
-class Runtime final : public gfxcommon::Counted<IDirect3D8> {
+class Runtime final : public gfxcommon::RuntimeBase<Runtime> {
 public:
     Runtime();
     ~Runtime() override;
     // Makes the context and reads the driver's limits and formats; false when that fails.
     bool Initialise();
 
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
                               D3DFORMAT checkFormat) override;

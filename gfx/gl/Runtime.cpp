@@ -6,6 +6,7 @@
 #include <new>
 
 #include "gfx/common/Checks.h"
+#include "gfx/common/DisplayMode.h"
 #include "gfx/gl/GlRuntime.h"
 #include "gfx/gl/Objects.h"
 #include "platform/Display.h"
@@ -142,18 +143,9 @@ bool Runtime::Accepts(Kind kind, D3DFORMAT format) const {
 }
 
 D3DDISPLAYMODE Runtime::CurrentDisplayMode() const {
-    DesktopMode desktop;
-    if (GetDesktopMode(&desktop) && desktop.width != 0 && desktop.height != 0) {
-        const D3DFORMAT format = desktop.bitsPerPixel == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
-        return D3DDISPLAYMODE{desktop.width, desktop.height, desktop.refreshRate, format};
-    }
+    D3DDISPLAYMODE desktop;
+    if (gfxcommon::DesktopDisplayMode(&desktop)) return desktop;
     return D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
-}
-
-HRESULT Runtime::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-    if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
-    *mode = CurrentDisplayMode();
-    return D3D_OK;
 }
 
 HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,

@@ -24,12 +24,11 @@ bool TakeFault(Fault kind, HRESULT* result);
 
 class Device;
 
-class Runtime final : public gfxcommon::Counted<IDirect3D8> {
+class Runtime final : public gfxcommon::RuntimeBase<Runtime> {
 public:
     explicit Runtime(const Profile& profile);
     ~Runtime() override;
 
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
                               D3DFORMAT checkFormat) override;

@@ -43,12 +43,6 @@ bool Runtime::Accepts(ResourceKind kind, DWORD usage, D3DFORMAT format) const {
     return profile.accepted[kind][u].Contains(format);
 }
 
-HRESULT Runtime::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-    if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
-    *mode = CurrentDisplayMode();
-    return D3D_OK;
-}
-
 HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                    DWORD usage, D3DRESOURCETYPE resourceType,
                                    D3DFORMAT checkFormat) {
