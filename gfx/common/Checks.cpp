@@ -21,6 +21,17 @@ bool ResourceKindOf(D3DRESOURCETYPE type, uint32_t* kind) {
     }
 }
 
+bool FitsTextureLimits(const D3DCAPS8& caps, uint32_t kind, uint32_t width, uint32_t height,
+                       uint32_t depth, const uint32_t* cubeEdgeLimit) {
+    if (width == 0 || height == 0 || depth == 0) return false;
+    if (kind == 2) {
+        return width <= caps.MaxVolumeExtent && height <= caps.MaxVolumeExtent &&
+               depth <= caps.MaxVolumeExtent;
+    }
+    if (kind == 1 && cubeEdgeLimit) return width <= *cubeEdgeLimit;
+    return width <= caps.MaxTextureWidth && height <= caps.MaxTextureHeight;
+}
+
 bool IsValidFormatQuery(UINT adapter, D3DFORMAT adapterFormat, DWORD usage) {
     const bool shown = adapterFormat == D3DFMT_X8R8G8B8 || adapterFormat == D3DFMT_R5G6B5 ||
                        adapterFormat == D3DFMT_X1R5G5B5;

@@ -19,4 +19,10 @@ bool IsValidFormatQuery(UINT adapter, D3DFORMAT adapterFormat, DWORD usage);
 bool IsValidDeviceRequest(UINT adapter, const D3DPRESENT_PARAMETERS* parameters,
                           IDirect3DDevice8** device, DWORD behaviorFlags);
 
+// The sizes of a new texture of a kind (as ResourceKindOf counts): none 0, volumes within
+// MaxVolumeExtent, cube edges within *cubeEdgeLimit where there is one, other textures (and cubes
+// without one) within MaxTextureWidth and MaxTextureHeight.
+bool FitsTextureLimits(const D3DCAPS8& caps, uint32_t kind, uint32_t width, uint32_t height,
+                       uint32_t depth, const uint32_t* cubeEdgeLimit);
+
 }  // namespace gfxcommon

@@ -14,9 +14,10 @@ namespace gfxcommon {
 
 // Device: the derived device, which checks the arguments of a new texture
 // (CheckTextureArguments, kind counted as by ResourceKindOf). Runtime: the runtime's IDirect3D8
-// object, held (AddRef and Release) by the derived device. Core and Hooks: those of the textures
-// (Textures.h); Hooks::FailCreate and Hooks::FailUpdate may fail a creation or an UpdateTexture on
-// purpose. The derived device also copies one level of an UpdateTexture (UpdateLevel).
+// object with its Caps and CurrentDisplayMode, held (AddRef and Release) by the derived device.
+// Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and Hooks::FailUpdate may
+// fail a creation or an UpdateTexture on purpose. The derived device also copies one level of an
+// UpdateTexture (UpdateLevel).
 template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
 public:
@@ -59,6 +60,11 @@ public:
         if (!direct3d) return D3DERR_INVALIDCALL;
         runtime->AddRef();
         *direct3d = runtime;
+        return D3D_OK;
+    }
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override {
+        if (!caps) return D3DERR_INVALIDCALL;
+        *caps = runtime->Caps();
         return D3D_OK;
     }
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override {

@@ -32,6 +32,13 @@ void DescribeTexture(Core* core, Device* device, D3DRESOURCETYPE type, uint32_t 
     core->faceCount = faces;
 }
 
+// The other end of DescribeTexture: unbinds the texture from its device and lets go of it.
+template <typename Core>
+void LeaveDevice(Core* core) {
+    core->device->ForgetTexture(core);
+    core->device->Release();
+}
+
 // Locks a RECT of a surface-like level (null: whole level); shared by surfaces and textures.
 template <typename Core>
 HRESULT LockSurfaceLevel(Core* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,

@@ -157,8 +157,6 @@ public:
 
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
 
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-
     // Checks the arguments of a new texture of a kind; *levels 0 becomes the full chain.
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,

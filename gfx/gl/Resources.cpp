@@ -54,8 +54,7 @@ TextureCore::~TextureCore() {
         device->MakeCurrent();
         glDeleteTextures(1, &name);
     }
-    device->ForgetTexture(this);
-    device->Release();
+    gfxcommon::LeaveDevice(this);
     NoteObjectDestroyed();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "gfx/common/Checks.h"
 #include "gfx/soft/Objects.h"
 
 namespace soft {
@@ -45,23 +46,11 @@ HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parame
     return D3D_OK;
 }
 
-HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
-    if (!caps) return D3DERR_INVALIDCALL;
-    *caps = runtime->GetProfile().caps;
-    return D3D_OK;
-}
-
 HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,
                                       uint32_t depth, uint32_t* levels, DWORD usage,
                                       D3DFORMAT format, D3DPOOL pool) const {
-    const D3DCAPS8& caps = runtime->GetProfile().caps;
-    if (width == 0 || height == 0 || depth == 0) return D3DERR_INVALIDCALL;
-    if (kind == KIND_VOLUME) {
-        if (width > caps.MaxVolumeExtent || height > caps.MaxVolumeExtent ||
-            depth > caps.MaxVolumeExtent) {
-            return D3DERR_INVALIDCALL;
-        }
-    } else if (width > caps.MaxTextureWidth || height > caps.MaxTextureHeight) {
+    // Cube edges are held to the texture sizes.
+    if (!gfxcommon::FitsTextureLimits(runtime->Caps(), kind, width, height, depth, nullptr)) {
         return D3DERR_INVALIDCALL;
     }
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;

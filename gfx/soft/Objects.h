@@ -37,6 +37,7 @@ public:
                          IDirect3DDevice8** device) override;
 
     const Profile& GetProfile() const { return profile; }
+    const D3DCAPS8& Caps() const { return profile.caps; }
     // Whether the profile accepts the format for the kind and usage mask.
     bool Accepts(ResourceKind kind, DWORD usage, D3DFORMAT format) const;
     // The adapter's current mode: the desktop's when the profile says so and there is one.
@@ -121,8 +122,6 @@ public:
 
     // Checks the presentation parameters and makes the back buffer; the runtime calls it once.
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
-
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
 
     // Checks the arguments of a new texture of a kind; *levels 0 becomes the full chain.
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,

@@ -10,8 +10,7 @@ namespace soft {
 
 TextureCore::~TextureCore() {
     if (device) {
-        device->ForgetTexture(this);
-        device->Release();
+        gfxcommon::LeaveDevice(this);
         NoteObjectDestroyed();
     }
 }
