@@ -1,7 +1,7 @@
 // gfx/common/DeviceBase.h
-// The part of a device both runtimes keep the same way: its reference count, its runtime, its
-// display mode and the states it records for drawing. Creation, textures and drawing are each
-// runtime's own.
+// The part of a device both runtimes keep the same way: its reference count, its runtime, caps
+// and display mode, texture creation and UpdateTexture, and the states it records for drawing.
+// The back buffer, texture storage and drawing are each runtime's own.
 #pragma once
 
 #include "gfx/D3D8.h"
@@ -12,12 +12,12 @@
 
 namespace gfxcommon {
 
-// Device: the derived device, which checks the arguments of a new texture
-// (CheckTextureArguments, kind counted as by ResourceKindOf). Runtime: the runtime's IDirect3D8
-// object with its Caps and CurrentDisplayMode, held (AddRef and Release) by the derived device.
-// Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and Hooks::FailUpdate may
-// fail a creation or an UpdateTexture on purpose. The derived device also copies one level of an
-// UpdateTexture (UpdateLevel).
+// Device: the derived device, which checks the arguments of a new texture (CheckTextureArguments:
+// kind counted as by ResourceKindOf, *levels 0 becomes the full chain) and copies one level of an
+// UpdateTexture between textures of the same layout (UpdateLevel). Runtime: the runtime's
+// IDirect3D8 object with its Caps and CurrentDisplayMode, held (AddRef and Release) by the derived
+// device. Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and
+// Hooks::FailUpdate may fail a creation or an UpdateTexture on purpose.
 template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
 public:

@@ -157,11 +157,10 @@ public:
 
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
 
-    // Checks the arguments of a new texture of a kind; *levels 0 becomes the full chain.
+    // What the device base asks of this device (gfx/common/DeviceBase.h).
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
-    // Copies one level of an UpdateTexture between textures of the same layout.
     HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
