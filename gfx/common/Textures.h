@@ -18,6 +18,18 @@
 
 namespace gfxcommon {
 
+// What every texture is: its device, type, pool, usage, format and how many levels and faces.
+template <typename Device>
+struct TextureDescription {
+    Device* device = nullptr;
+    D3DRESOURCETYPE type = 0;
+    D3DPOOL pool = 0;
+    DWORD usage = 0;
+    D3DFORMAT format = 0;
+    uint32_t levelCount = 0;
+    uint32_t faceCount = 0;
+};
+
 // Sets up the description of a new texture of device, which it holds from here on.
 template <typename Core, typename Device>
 void DescribeTexture(Core* core, Device* device, D3DRESOURCETYPE type, uint32_t levels,

@@ -87,7 +87,7 @@ struct Level {
 class Device;
 
 // What the three textures share: description, memory, the OpenGL texture, levels and locks.
-class TextureCore {
+class TextureCore : public gfxcommon::TextureDescription<Device> {
 public:
     virtual ~TextureCore();
 
@@ -113,17 +113,10 @@ public:
     HRESULT SendPendingLevels();
     Region WholeLevel(const Level& level) const;
 
-    Device* device = nullptr;
-    D3DRESOURCETYPE type = 0;
-    D3DPOOL pool = 0;
-    DWORD usage = 0;
-    D3DFORMAT format = 0;
     const StorageUnit* unit = nullptr;
     const GlFormat* glFormat = nullptr;  // null when the texture lives only in memory
     GLenum target = 0;
     GLuint name = 0;
-    uint32_t levelCount = 0;
-    uint32_t faceCount = 0;
 
 private:
     HRESULT AllocateGlLevels();

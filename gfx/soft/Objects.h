@@ -57,7 +57,7 @@ struct Level {
 };
 
 // What the three textures share: description, memory, levels, and the lock rules.
-class TextureCore {
+class TextureCore : public gfxcommon::TextureDescription<Device> {
 public:
     virtual ~TextureCore();
 
@@ -79,14 +79,7 @@ public:
     HRESULT UnlockLevel(Level& level);
     HRESULT UnlockLevel(uint32_t face, uint32_t mip) { return UnlockLevel(LevelAt(face, mip)); }
 
-    Device* device = nullptr;
-    D3DRESOURCETYPE type = 0;
-    D3DPOOL pool = 0;
-    DWORD usage = 0;
-    D3DFORMAT format = 0;
     const StorageUnit* storage = nullptr;
-    uint32_t levelCount = 0;
-    uint32_t faceCount = 0;
 
 private:
     std::unique_ptr<uint8_t[]> memory;
