@@ -22,7 +22,7 @@ constexpr DWORD STAGE_MAGFILTER = 16;
 constexpr DWORD STAGE_MINFILTER = 17;
 constexpr DWORD STAGE_MIPFILTER = 18;
 constexpr DWORD ADDRESS_MIRROR = 2, ADDRESS_CLAMP = 3, ADDRESS_BORDER = 4;  // wrap is 1
-constexpr DWORD FILTER_POINT = 1, FILTER_LINEAR = 2;  // none is 0
+constexpr DWORD FILTER_POINT = 1, FILTER_LINEAR = 2;                        // none is 0
 
 constexpr UINT MAX_PRIMITIVES_PER_CALL = 1u << 20;
 
@@ -85,17 +85,6 @@ GLuint CompileShader(GLenum kind, const char* source) {
         return 0;
     }
     return shader;
-}
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
-        }
-    }
-    return r;
 }
 
 GLint AddressMode(DWORD mode) {
@@ -226,25 +215,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return ResultOf(TakeError(false));
 }
 
-HRESULT Device::BeginScene() {
-    if (inScene) return D3DERR_INVALIDCALL;
-    inScene = true;
-    return D3D_OK;
-}
-
-HRESULT Device::EndScene() {
-    if (!inScene) return D3DERR_INVALIDCALL;
-    inScene = false;
-    return D3D_OK;
-}
-
 void Device::ApplyStates() {
     const Pipeline& p = pipeline;
     glUseProgram(p.program);
-    const D3DMATRIX all = Multiply(Multiply(world, view), projection);
+    const D3DMATRIX all = state.WorldViewProjection();
     glUniformMatrix4fv(p.transform, 1, GL_FALSE, &all.m[0][0]);
 
-    const DWORD* stage = stageStates[0];
+    const DWORD* stage = state.stageStates[0];
     glUniform3i(p.colourStage, GLint(stage[D3DTSS_COLOROP]), GLint(stage[D3DTSS_COLORARG1]),
                 GLint(stage[D3DTSS_COLORARG2]));
     glUniform3i(p.alphaStage, GLint(stage[D3DTSS_ALPHAOP]), GLint(stage[STAGE_ALPHAARG1]),
@@ -265,7 +242,7 @@ void Device::ApplyStates() {
                         MinifyMode(stage[STAGE_MINFILTER], stage[STAGE_MIPFILTER]));
 
     // Front faces turn clockwise on the screen, which OpenGL sees turned over.
-    const DWORD cull = renderStates[D3DRS_CULLMODE];
+    const DWORD cull = state.renderStates[D3DRS_CULLMODE];
     if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
@@ -279,7 +256,7 @@ void Device::ApplyStates() {
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                 UINT vertexStride) {
-    const DWORD fvf = vertexShader;
+    const DWORD fvf = state.vertexShader;
     const bool hasColour = (fvf & D3DFVF_DIFFUSE) != 0;
     const bool hasTexCoord = (fvf & FVF_TEXCOUNT_MASK) == D3DFVF_TEX1;
     const UINT vertexBytes = 12 + (hasColour ? 4 : 0) + (hasTexCoord ? 8 : 0);
@@ -288,7 +265,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
         (fvf & FVF_TEXCOUNT_MASK) > D3DFVF_TEX1) {
         return D3DERR_INVALIDCALL;
     }
-    if (!inScene || !vertexData || vertexStride < vertexBytes ||
+    if (!state.inScene || !vertexData || vertexStride < vertexBytes ||
         primitiveCount > MAX_PRIMITIVES_PER_CALL) {
         return D3DERR_INVALIDCALL;
     }

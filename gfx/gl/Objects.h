@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "gfx/D3D8.h"
+#include "gfx/common/DeviceBase.h"
+#include "gfx/common/Textures.h"
 #include "gfx/gl/Formats.h"
 
 namespace gl {
@@ -41,16 +43,13 @@ private:
     bool videoStarted = false;
 };
 
-class Runtime final : public IDirect3D8 {
+class Runtime final : public gfxcommon::RuntimeBase<Runtime> {
 public:
     Runtime();
     ~Runtime() override;
     // Makes the context and reads the driver's limits and formats; false when that fails.
     bool Initialise();
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
                               D3DFORMAT checkFormat) override;
@@ -73,7 +72,6 @@ private:
     D3DCAPS8 caps = {};
     uint32_t maxCubeSize = 0;
     uint64_t accepted[KIND_COUNT] = {};  // bit i: GlFormats()[i]
-    ULONG refs = 1;
 };
 
 // One level of one face: its layout, its system-memory copy, its lock.
@@ -89,7 +87,7 @@ struct Level {
 class Device;
 
 // What the three textures share: description, memory, the OpenGL texture, levels and locks.
-class TextureCore {
+class TextureCore : public gfxcommon::TextureDescription<Device> {
 public:
     virtual ~TextureCore();
 
@@ -113,22 +111,12 @@ public:
     // upload failed cannot hand its failure to every caller, so the texture is made whole again
     // before anything uses it.
     HRESULT SendPendingLevels();
-    bool IsAnyLevelLocked() const;
-    void FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const;
-    void FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const;
     Region WholeLevel(const Level& level) const;
 
-    Device* device = nullptr;
-    D3DRESOURCETYPE type = 0;
-    D3DPOOL pool = 0;
-    DWORD usage = 0;
-    D3DFORMAT format = 0;
     const StorageUnit* unit = nullptr;
     const GlFormat* glFormat = nullptr;  // null when the texture lives only in memory
     GLenum target = 0;
     GLuint name = 0;
-    uint32_t levelCount = 0;
-    uint32_t faceCount = 0;
 
 private:
     HRESULT AllocateGlLevels();
@@ -140,100 +128,10 @@ private:
     std::unique_ptr<Level[]> levels;
 };
 
-// A level surface of a texture or cube texture; while it holds references it holds one on its
-// texture.
-class LevelSurface final : public IDirect3DSurface8 {
-public:
-    void Attach(IUnknown8* owner, TextureCore* texture, uint32_t faceIndex, uint32_t levelIndex);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    uint32_t face = 0, level = 0;
-    ULONG refs = 0;
-};
-
-class LevelVolume final : public IDirect3DVolume8 {
-public:
-    void Attach(IUnknown8* owner, TextureCore* texture, uint32_t levelIndex);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DVOLUME_DESC* desc) override;
-    HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
-    HRESULT UnlockBox() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    uint32_t level = 0;
-    ULONG refs = 0;
-};
-
-template <typename Interface>
-class TextureObject : public Interface, public TextureCore {
-public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        const ULONG left = --refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice8** out) override;
-    D3DRESOURCETYPE GetType() override { return type; }
-    DWORD GetLevelCount() override { return levelCount; }
-
-private:
-    ULONG refs = 1;
-};
-
-class Texture final : public TextureObject<IDirect3DTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect(UINT level) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class CubeTexture final : public TextureObject<IDirect3DCubeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
-                              IDirect3DSurface8** surface) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class VolumeTexture final : public TextureObject<IDirect3DVolumeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
-    HRESULT GetVolumeLevel(UINT level, IDirect3DVolume8** volume) override;
-
-private:
-    std::unique_ptr<LevelVolume[]> volumes;
-};
-
-HRESULT LockSurfaceLevel(TextureCore* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
-                         const RECT* rect, DWORD flags);
-
-constexpr uint32_t MAX_TEXTURE_STAGES = 8;
-constexpr uint32_t MAX_RENDER_STATES = 256;
-constexpr uint32_t MAX_STAGE_STATES = 32;
+using Hooks = gfxcommon::NoHooks;
+using Texture = gfxcommon::Texture<TextureCore, Hooks>;
+using CubeTexture = gfxcommon::CubeTexture<TextureCore, Hooks>;
+using VolumeTexture = gfxcommon::VolumeTexture<TextureCore, Hooks>;
 
 // The shader pair, its vertex stream and where its uniforms are.
 struct Pipeline {
@@ -245,84 +143,42 @@ struct Pipeline {
           sixteenBit = -1;
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public gfxcommon::DeviceBase<Device, Runtime, TextureCore, Hooks> {
 public:
     explicit Device(Runtime* owner);
     ~Device() override;
 
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
-    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
-
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture) override;
-    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DVolumeTexture8** texture) override;
-    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DCubeTexture8** texture) override;
-    HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
-                          IDirect3DBaseTexture8* destination) override;
-
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    // What the device base asks of this device (gfx/common/DeviceBase.h).
+    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
+                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool) const;
+    HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                             UINT vertexStride) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion) override;
 
-    void ForgetTexture(TextureCore* texture);
     Runtime* GetRuntime() const { return runtime; }
     void MakeCurrent() const { runtime->MakeCurrent(); }
     // The back buffer as 0x00RRGGBB, rows top-down; false when the sizes differ.
     bool ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height);
 
 private:
-    HRESULT CheckTextureArguments(Kind kind, uint32_t width, uint32_t height, uint32_t depth,
-                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool) const;
     // Draw.cpp: the back buffer and the shader pair, made once at creation.
     HRESULT CreateBackBuffer(D3DFORMAT format, uint32_t width, uint32_t height);
     HRESULT CreatePipeline();
     void ApplyStates();
 
-    Runtime* runtime;
-    ULONG refs = 1;
-    HWND window = nullptr;
-    bool fullscreen = false;
-    D3DDISPLAYMODE displayMode = {};
     D3DFORMAT backBufferFormat = 0;
     uint32_t backBufferWidth = 0, backBufferHeight = 0;
     GLuint framebuffer = 0, colourBuffer = 0;
     Pipeline pipeline;
     std::unique_ptr<uint32_t[]> presentPixels;
-
-    D3DMATRIX world, view, projection;
-    DWORD renderStates[MAX_RENDER_STATES];
-    DWORD stageStates[MAX_TEXTURE_STAGES][MAX_STAGE_STATES];
-    DWORD vertexShader = 0;
-    TextureCore* textures[MAX_TEXTURE_STAGES] = {};
-    bool inScene = false;
 };
-
-template <typename Interface>
-HRESULT TextureObject<Interface>::GetDevice(IDirect3DDevice8** out) {
-    if (!out) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *out = device;
-    return D3D_OK;
-}
 
 }  // namespace gl

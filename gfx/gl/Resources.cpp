@@ -1,6 +1,6 @@
 // gfx/gl/Resources.cpp
-// Textures, cube textures and volume textures with their level surfaces and volumes: the
-// system-memory copy of each level, the OpenGL texture, locks and the uploads that end them.
+// The system-memory copy of each level of a texture, the OpenGL texture, locks and the uploads
+// that end them; the texture and level objects themselves are gfx/common/Textures.h.
 #include <cstdlib>
 #include <new>
 
@@ -10,9 +10,6 @@
 namespace gl {
 
 namespace {
-
-// Resources beyond this many bytes of memory are refused rather than allocated.
-constexpr uint64_t MAX_RESOURCE_BYTES = uint64_t(1) << 30;
 
 GLenum TargetOf(D3DRESOURCETYPE type) {
     switch (type) {
@@ -34,7 +31,8 @@ uint32_t Span(uint32_t from, uint32_t to) {
 // of 8 at least 8 beyond the row, so L = (pitch - 8) / bpp + 1 steps exactly one pitch.
 void SetUnpackLayout(const LevelLayout& layout, uint32_t unitBytes) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint((layout.pitch - ROW_PADDING_BYTES) / unitBytes + 1));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                  GLint((layout.pitch - gfxcommon::ROW_PADDING_BYTES) / unitBytes + 1));
     glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, GLint(layout.slicePitch / layout.pitch));
 }
 
@@ -56,8 +54,7 @@ TextureCore::~TextureCore() {
         device->MakeCurrent();
         glDeleteTextures(1, &name);
     }
-    device->ForgetTexture(this);
-    device->Release();
+    gfxcommon::LeaveDevice(this);
     NoteObjectDestroyed();
 }
 
@@ -66,21 +63,15 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
                                 uint32_t faces, DWORD usageMask, D3DFORMAT formatCode,
                                 D3DPOOL poolCode) {
     // From here on the destructor gives back what this takes.
-    device = owner;
-    device->AddRef();
+    gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
+                               poolCode);
     NoteObjectCreated();
-    type = resourceType;
-    pool = poolCode;
-    usage = usageMask;
-    format = formatCode;
     unit = FindStorageUnit(formatCode);
     // System-memory and scratch textures live only in memory; the default pool only in OpenGL.
     const bool inGl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
     const bool inMemory = pool != D3DPOOL_DEFAULT;
     glFormat = inGl ? FindGlFormat(formatCode) : nullptr;
     target = TargetOf(resourceType);
-    levelCount = levelTotal;
-    faceCount = faces;
 
     const uint32_t count = faces * levelTotal;
     std::unique_ptr<Level[]> made(new (std::nothrow) Level[count]);
@@ -88,13 +79,10 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     uint64_t offset = 0;
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level < levelTotal; ++level) {
-            LevelLayout& layout = made[face * levelTotal + level].layout;
-            if (!ComputeLevelLayout(*unit, LevelSize(width, level), LevelSize(height, level),
-                                    LevelSize(depth, level), offset, &layout)) {
+            if (!gfxcommon::AppendLevelLayout(*unit, width, height, depth, level, &offset,
+                                              &made[face * levelTotal + level].layout)) {
                 return E_OUTOFMEMORY;
             }
-            offset += layout.bytes;
-            if (offset > MAX_RESOURCE_BYTES) return E_OUTOFMEMORY;
         }
     }
     if (inMemory) {
@@ -150,7 +138,7 @@ HRESULT TextureCore::Upload(uint32_t face, uint32_t mip, const Region& region,
     glBindTexture(target, name);
     const GLenum image =
         target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
-    const uint8_t* start = levelBits + RegionOffset(*unit, layout, region);
+    const uint8_t* start = levelBits + gfxcommon::RegionOffset(*unit, layout, region);
     if (glFormat->compressed) {
         // Row of blocks by row of blocks: each is contiguous in memory, and the last may be
         // shorter than a block where the level ends.
@@ -196,8 +184,8 @@ HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, 
     if (!level.bits || level.locked) return D3DERR_INVALIDCALL;
     uint64_t offset = 0;
     if (region) {
-        if (!IsValidRegion(*unit, level.layout, *region)) return D3DERR_INVALIDCALL;
-        offset = RegionOffset(*unit, level.layout, *region);
+        if (!gfxcommon::IsValidRegion(*unit, level.layout, *region)) return D3DERR_INVALIDCALL;
+        offset = gfxcommon::RegionOffset(*unit, level.layout, *region);
     }
     level.locked = true;
     level.readOnly = (flags & D3DLOCK_READONLY) != 0;
@@ -231,229 +219,6 @@ HRESULT TextureCore::SendPendingLevels() {
             level.uploaded = true;
         }
     }
-    return D3D_OK;
-}
-
-bool TextureCore::IsAnyLevelLocked() const {
-    for (uint32_t i = 0; i < faceCount * levelCount; ++i) {
-        if (levels[i].locked) return true;
-    }
-    return false;
-}
-
-void TextureCore::FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const {
-    desc->Format = format;
-    desc->Type = D3DRTYPE_SURFACE;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Size = uint32_t(level.layout.bytes);
-    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-    desc->Width = level.layout.width;
-    desc->Height = level.layout.height;
-}
-
-void TextureCore::FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const {
-    desc->Format = format;
-    desc->Type = D3DRTYPE_VOLUME;
-    desc->Usage = usage;
-    desc->Pool = pool;
-    desc->Size = uint32_t(level.layout.bytes);
-    desc->Width = level.layout.width;
-    desc->Height = level.layout.height;
-    desc->Depth = level.layout.depth;
-}
-
-HRESULT LockSurfaceLevel(TextureCore* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
-                         const RECT* rect, DWORD flags) {
-    if (!locked) return D3DERR_INVALIDCALL;
-    Region region;
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right < 0 || rect->bottom < 0) {
-            return D3DERR_INVALIDCALL;
-        }
-        region = Region{uint32_t(rect->left),  uint32_t(rect->top),    0,
-                        uint32_t(rect->right), uint32_t(rect->bottom), 1};
-    }
-    void* bits;
-    INT pitch;
-    const HRESULT hr = core->LockLevel(core->LevelAt(face, level), rect ? &region : nullptr, flags,
-                                       &bits, &pitch, nullptr);
-    if (FAILED(hr)) return hr;
-    locked->pBits = bits;
-    locked->Pitch = pitch;
-    return D3D_OK;
-}
-
-// Level surfaces and volumes: a first reference takes one on the texture, the last gives it back.
-
-void LevelSurface::Attach(IUnknown8* owner, TextureCore* texture, uint32_t faceIndex,
-                          uint32_t levelIndex) {
-    container = owner;
-    core = texture;
-    face = faceIndex;
-    level = levelIndex;
-}
-
-ULONG LevelSurface::AddRef() {
-    if (refs++ == 0) container->AddRef();
-    return refs;
-}
-
-ULONG LevelSurface::Release() {
-    if (refs == 0) return 0;
-    const ULONG left = --refs;
-    if (left == 0) container->Release();  // may destroy this surface with its texture
-    return left;
-}
-
-HRESULT LevelSurface::GetDevice(IDirect3DDevice8** out) {
-    if (!out) return D3DERR_INVALIDCALL;
-    core->device->AddRef();
-    *out = core->device;
-    return D3D_OK;
-}
-
-HRESULT LevelSurface::GetDesc(D3DSURFACE_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
-    core->FillSurfaceDesc(core->LevelAt(face, level), desc);
-    return D3D_OK;
-}
-
-HRESULT LevelSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    return LockSurfaceLevel(core, face, level, locked, rect, flags);
-}
-
-HRESULT LevelSurface::UnlockRect() {
-    return core->UnlockLevel(face, level);
-}
-
-void LevelVolume::Attach(IUnknown8* owner, TextureCore* texture, uint32_t levelIndex) {
-    container = owner;
-    core = texture;
-    level = levelIndex;
-}
-
-ULONG LevelVolume::AddRef() {
-    if (refs++ == 0) container->AddRef();
-    return refs;
-}
-
-ULONG LevelVolume::Release() {
-    if (refs == 0) return 0;
-    const ULONG left = --refs;
-    if (left == 0) container->Release();
-    return left;
-}
-
-HRESULT LevelVolume::GetDevice(IDirect3DDevice8** out) {
-    if (!out) return D3DERR_INVALIDCALL;
-    core->device->AddRef();
-    *out = core->device;
-    return D3D_OK;
-}
-
-HRESULT LevelVolume::GetDesc(D3DVOLUME_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
-    core->FillVolumeDesc(core->LevelAt(0, level), desc);
-    return D3D_OK;
-}
-
-HRESULT LevelVolume::LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) {
-    if (!locked) return D3DERR_INVALIDCALL;
-    Region region;
-    if (box) region = Region{box->Left, box->Top, box->Front, box->Right, box->Bottom, box->Back};
-    void* bits;
-    INT rowPitch, slicePitch;
-    const HRESULT hr = core->LockLevel(core->LevelAt(0, level), box ? &region : nullptr, flags,
-                                       &bits, &rowPitch, &slicePitch);
-    if (FAILED(hr)) return hr;
-    locked->pBits = bits;
-    locked->RowPitch = rowPitch;
-    locked->SlicePitch = slicePitch;
-    return D3D_OK;
-}
-
-HRESULT LevelVolume::UnlockBox() {
-    return core->UnlockLevel(0, level);
-}
-
-// The three textures.
-
-HRESULT Texture::MakeLevels() {
-    surfaces.reset(new (std::nothrow) LevelSurface[levelCount]);
-    if (!surfaces) return E_OUTOFMEMORY;
-    for (uint32_t i = 0; i < levelCount; ++i) surfaces[i].Attach(this, this, 0, i);
-    return D3D_OK;
-}
-
-HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-    if (level >= levelCount || !desc) return D3DERR_INVALIDCALL;
-    FillSurfaceDesc(LevelAt(0, level), desc);
-    return D3D_OK;
-}
-
-HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
-    if (level >= levelCount || !surface) return D3DERR_INVALIDCALL;
-    surfaces[level].AddRef();
-    *surface = &surfaces[level];
-    return D3D_OK;
-}
-
-HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    if (level >= levelCount) return D3DERR_INVALIDCALL;
-    return LockSurfaceLevel(this, 0, level, locked, rect, flags);
-}
-
-HRESULT Texture::UnlockRect(UINT level) {
-    if (level >= levelCount) return D3DERR_INVALIDCALL;
-    return UnlockLevel(0, level);
-}
-
-HRESULT CubeTexture::MakeLevels() {
-    surfaces.reset(new (std::nothrow) LevelSurface[6 * levelCount]);
-    if (!surfaces) return E_OUTOFMEMORY;
-    for (uint32_t face = 0; face < 6; ++face) {
-        for (uint32_t i = 0; i < levelCount; ++i) {
-            surfaces[face * levelCount + i].Attach(this, this, face, i);
-        }
-    }
-    return D3D_OK;
-}
-
-HRESULT CubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-    if (level >= levelCount || !desc) return D3DERR_INVALIDCALL;
-    FillSurfaceDesc(LevelAt(0, level), desc);
-    return D3D_OK;
-}
-
-HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
-                                       IDirect3DSurface8** surface) {
-    if (face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= levelCount || !surface) {
-        return D3DERR_INVALIDCALL;
-    }
-    LevelSurface& s = surfaces[face * levelCount + level];
-    s.AddRef();
-    *surface = &s;
-    return D3D_OK;
-}
-
-HRESULT VolumeTexture::MakeLevels() {
-    volumes.reset(new (std::nothrow) LevelVolume[levelCount]);
-    if (!volumes) return E_OUTOFMEMORY;
-    for (uint32_t i = 0; i < levelCount; ++i) volumes[i].Attach(this, this, i);
-    return D3D_OK;
-}
-
-HRESULT VolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) {
-    if (level >= levelCount || !desc) return D3DERR_INVALIDCALL;
-    FillVolumeDesc(LevelAt(0, level), desc);
-    return D3D_OK;
-}
-
-HRESULT VolumeTexture::GetVolumeLevel(UINT level, IDirect3DVolume8** volume) {
-    if (level >= levelCount || !volume) return D3DERR_INVALIDCALL;
-    volumes[level].AddRef();
-    *volume = &volumes[level];
     return D3D_OK;
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "gfx/common/Checks.h"
+#include "gfx/common/DisplayMode.h"
 #include "gfx/gl/GlRuntime.h"
 #include "gfx/gl/Objects.h"
 #include "platform/Display.h"
@@ -37,28 +39,6 @@ GLenum TargetOf(Kind kind) {
     }
 }
 
-bool IsDisplayFormat(D3DFORMAT format) {
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5;
-}
-
-bool KindOf(D3DRESOURCETYPE type, Kind* kind) {
-    switch (type) {
-        case D3DRTYPE_SURFACE:
-        case D3DRTYPE_TEXTURE:
-            *kind = KIND_TEXTURE;
-            return true;
-        case D3DRTYPE_CUBETEXTURE:
-            *kind = KIND_CUBE;
-            return true;
-        case D3DRTYPE_VOLUME:
-        case D3DRTYPE_VOLUMETEXTURE:
-            *kind = KIND_VOLUME;
-            return true;
-        default:
-            return false;
-    }
-}
-
 GLint ReadInteger(GLenum name) {
     GLint value = 0;
     glGetIntegerv(name, &value);
@@ -73,12 +53,6 @@ Runtime::Runtime() {
 
 Runtime::~Runtime() {
     NoteObjectDestroyed();
-}
-
-ULONG Runtime::Release() {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
 }
 
 bool Runtime::RoundTrips(const GlFormat& f, Kind kind) const {
@@ -169,56 +143,33 @@ bool Runtime::Accepts(Kind kind, D3DFORMAT format) const {
 }
 
 D3DDISPLAYMODE Runtime::CurrentDisplayMode() const {
-    DesktopMode desktop;
-    if (GetDesktopMode(&desktop) && desktop.width != 0 && desktop.height != 0) {
-        const D3DFORMAT format = desktop.bitsPerPixel == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
-        return D3DDISPLAYMODE{desktop.width, desktop.height, desktop.refreshRate, format};
-    }
+    D3DDISPLAYMODE desktop;
+    if (gfxcommon::DesktopDisplayMode(&desktop)) return desktop;
     return D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
-}
-
-HRESULT Runtime::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-    if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
-    *mode = CurrentDisplayMode();
-    return D3D_OK;
 }
 
 HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                    DWORD usage, D3DRESOURCETYPE resourceType,
                                    D3DFORMAT checkFormat) {
-    if (adapter != D3DADAPTER_DEFAULT || !IsDisplayFormat(adapterFormat)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (usage & ~DWORD(D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
-    Kind kind;
-    if (!KindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
+    if (!gfxcommon::IsValidFormatQuery(adapter, adapterFormat, usage)) return D3DERR_INVALIDCALL;
+    uint32_t kind;
+    if (!gfxcommon::ResourceKindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
     // Textures are sampled, never drawn into or used for depth here.
     if (usage != 0) return D3DERR_NOTAVAILABLE;
-    return Accepts(kind, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return Accepts(Kind(kind), checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Runtime::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
                               DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentParameters,
                               IDirect3DDevice8** device) {
-    if (adapter != D3DADAPTER_DEFAULT || !presentParameters || !device) {
+    if (!gfxcommon::IsValidDeviceRequest(adapter, presentParameters, device, behaviorFlags)) {
         return D3DERR_INVALIDCALL;
     }
-    const DWORD processing =
-        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                         D3DCREATE_MIXED_VERTEXPROCESSING);
-    if (processing == 0 || (processing & (processing - 1)) != 0) return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-
-    Device* created = new (std::nothrow) Device(this);
-    if (!created) return E_OUTOFMEMORY;
-    const HRESULT hr = created->Initialise(focusWindow, *presentParameters);
-    if (FAILED(hr)) {
-        created->Release();
-        return hr;
-    }
-    *device = created;
-    return D3D_OK;
+    return gfxcommon::MakeObject<Device>(
+        device, [&](Device* made) { return made->Initialise(focusWindow, *presentParameters); },
+        this);
 }
 
 IDirect3D8* CreateRuntime(UINT sdkVersion) {

@@ -4,41 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "gfx/common/Checks.h"
 #include "gfx/soft/Objects.h"
 
 namespace soft {
 
-namespace {
-
-constexpr uint32_t MAX_BACK_BUFFER_SIZE = 16384;
-
-D3DMATRIX IdentityMatrix() {
-    D3DMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-bool IsBackBufferFormat(D3DFORMAT format) {
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5;
-}
-
-}  // namespace
-
-Device::Device(Runtime* owner) : runtime(owner) {
+Device::Device(Runtime* owner) : DeviceBase(owner) {
     runtime->AddRef();
     NoteObjectCreated();
-    world = view = projection = IdentityMatrix();
-    std::memset(renderStates, 0, sizeof renderStates);
-    std::memset(stageStates, 0, sizeof stageStates);
-    renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
-    renderStates[D3DRS_LIGHTING] = TRUE;
-    for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
-        stageStates[stage][D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        stageStates[stage][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        stageStates[stage][D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        stageStates[stage][D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    }
 }
 
 Device::~Device() {
@@ -47,93 +20,37 @@ Device::~Device() {
     NoteObjectDestroyed();
 }
 
-ULONG Device::Release() {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters) {
-    if (parameters.MultiSampleType != D3DMULTISAMPLE_NONE || parameters.BackBufferCount > 3) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (parameters.SwapEffect < D3DSWAPEFFECT_DISCARD ||
-        parameters.SwapEffect > D3DSWAPEFFECT_COPY) {
-        return D3DERR_INVALIDCALL;
-    }
-    const HWND target = parameters.hDeviceWindow ? parameters.hDeviceWindow : focusWindow;
-    uint32_t width = parameters.BackBufferWidth;
-    uint32_t height = parameters.BackBufferHeight;
-    D3DFORMAT format = parameters.BackBufferFormat;
-    D3DDISPLAYMODE mode;
-    if (parameters.Windowed) {
-        // A window shows any back buffer scaled; sizes left at 0 take the display's.
-        mode = runtime->CurrentDisplayMode();
-        if (width == 0) width = mode.Width;
-        if (height == 0) height = mode.Height;
-        if (format == D3DFMT_UNKNOWN) format = mode.Format;
-    } else {
-        if (!target || width == 0 || height == 0) return D3DERR_INVALIDCALL;
-        mode = D3DDISPLAYMODE{width, height, parameters.FullScreen_RefreshRateInHz, format};
-    }
-    if (!IsBackBufferFormat(format)) return D3DERR_INVALIDCALL;
-    if (width == 0 || height == 0 || width > MAX_BACK_BUFFER_SIZE ||
-        height > MAX_BACK_BUFFER_SIZE) {
-        return D3DERR_INVALIDCALL;
-    }
-
-    const uint32_t bytesPerPixel = format == D3DFMT_X8R8G8B8 ? 4 : 2;
-    const size_t pixelCount = size_t(width) * height;
+    gfxcommon::Presentation p;
+    const HRESULT checked = CheckPresentation(focusWindow, parameters, &p);
+    if (FAILED(checked)) return checked;
+    const uint32_t bytesPerPixel = p.format == D3DFMT_X8R8G8B8 ? 4 : 2;
+    const size_t pixelCount = size_t(p.width) * p.height;
     backBuffer.pixels.reset(new (std::nothrow) uint8_t[pixelCount * bytesPerPixel]());
     if (!backBuffer.pixels) return E_OUTOFMEMORY;
-    if (format != D3DFMT_X8R8G8B8) {
+    if (p.format != D3DFMT_X8R8G8B8) {
         backBuffer.presentPixels.reset(new (std::nothrow) uint32_t[pixelCount]);
         if (!backBuffer.presentPixels) return E_OUTOFMEMORY;
     }
-    backBuffer.format = format;
-    backBuffer.width = width;
-    backBuffer.height = height;
-    backBuffer.pitchBytes = width * bytesPerPixel;
+    backBuffer.format = p.format;
+    backBuffer.width = p.width;
+    backBuffer.height = p.height;
+    backBuffer.pitchBytes = p.width * bytesPerPixel;
 
     if (!parameters.Windowed) {
-        const HRESULT hr = EnterFullscreen(target, width, height);
+        const HRESULT hr = EnterFullscreen(p.target, p.width, p.height);
         if (FAILED(hr)) return hr;
     }
-    window = target;
-    displayMode = mode;
+    window = p.target;
+    displayMode = p.mode;
     return D3D_OK;
 }
 
-HRESULT Device::GetDirect3D(IDirect3D8** direct3d) {
-    if (!direct3d) return D3DERR_INVALIDCALL;
-    runtime->AddRef();
-    *direct3d = runtime;
-    return D3D_OK;
-}
-
-HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
-    if (!caps) return D3DERR_INVALIDCALL;
-    *caps = runtime->GetProfile().caps;
-    return D3D_OK;
-}
-
-HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
-    if (!mode) return D3DERR_INVALIDCALL;
-    *mode = displayMode;
-    return D3D_OK;
-}
-
-HRESULT Device::CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_t height,
+HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,
                                       uint32_t depth, uint32_t* levels, DWORD usage,
                                       D3DFORMAT format, D3DPOOL pool) const {
-    const D3DCAPS8& caps = runtime->GetProfile().caps;
-    if (width == 0 || height == 0 || depth == 0) return D3DERR_INVALIDCALL;
-    if (kind == KIND_VOLUME) {
-        if (width > caps.MaxVolumeExtent || height > caps.MaxVolumeExtent ||
-            depth > caps.MaxVolumeExtent) {
-            return D3DERR_INVALIDCALL;
-        }
-    } else if (width > caps.MaxTextureWidth || height > caps.MaxTextureHeight) {
+    // Cube edges are held to the texture sizes.
+    if (!gfxcommon::FitsTextureLimits(runtime->Caps(), kind, width, height, depth, nullptr)) {
         return D3DERR_INVALIDCALL;
     }
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
@@ -146,164 +63,17 @@ HRESULT Device::CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_
     }
     if (FindStorableFormat(format) < 0) return D3DERR_INVALIDCALL;
     // Scratch memory holds any storable format; everything else only what the adapter takes.
-    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(kind, usage, format)) {
+    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(ResourceKind(kind), usage, format)) {
         return D3DERR_INVALIDCALL;
     }
-    const uint32_t full = FullChainLength(width, height, depth);
-    if (*levels == 0) *levels = full;
-    if (*levels > full) return D3DERR_INVALIDCALL;
+    return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level) {
+    // Copy the rows, not the padding.
+    const Level& src = from.LevelAt(face, level);
+    gfxcommon::CopyLevelRows(src.layout, src.bits, to.LevelAt(face, level).bits);
     return D3D_OK;
-}
-
-namespace {
-
-// Creates a texture object of type T and hands it over with its one reference.
-template <typename T, typename Interface>
-HRESULT MakeTexture(Device* device, D3DRESOURCETYPE type, uint32_t width, uint32_t height,
-                    uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage, D3DFORMAT format,
-                    D3DPOOL pool, Interface** out) {
-    T* made = new (std::nothrow) T();
-    if (!made) return E_OUTOFMEMORY;
-    HRESULT hr =
-        made->Initialise(device, type, width, height, depth, levels, faces, usage, format, pool);
-    if (SUCCEEDED(hr)) hr = made->MakeLevels();
-    if (FAILED(hr)) {
-        made->Release();
-        return hr;
-    }
-    *out = made;
-    return D3D_OK;
-}
-
-}  // namespace
-
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DTexture8** texture) {
-    HRESULT hr;
-    if (TakeFault(FAULT_CREATE, &hr)) return hr;
-    if (!texture) return D3DERR_INVALIDCALL;
-    hr = CheckTextureArguments(KIND_TEXTURE, width, height, 1, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return MakeTexture<Texture>(this, D3DRTYPE_TEXTURE, width, height, 1, levels, 1, usage, format,
-                                pool, texture);
-}
-
-HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, IDirect3DCubeTexture8** texture) {
-    HRESULT hr;
-    if (TakeFault(FAULT_CREATE, &hr)) return hr;
-    if (!texture) return D3DERR_INVALIDCALL;
-    hr = CheckTextureArguments(KIND_CUBE, edgeLength, edgeLength, 1, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return MakeTexture<CubeTexture>(this, D3DRTYPE_CUBETEXTURE, edgeLength, edgeLength, 1, levels,
-                                    6, usage, format, pool, texture);
-}
-
-HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                    D3DFORMAT format, D3DPOOL pool,
-                                    IDirect3DVolumeTexture8** texture) {
-    HRESULT hr;
-    if (TakeFault(FAULT_CREATE, &hr)) return hr;
-    if (!texture) return D3DERR_INVALIDCALL;
-    hr = CheckTextureArguments(KIND_VOLUME, width, height, depth, &levels, usage, format, pool);
-    if (FAILED(hr)) return hr;
-    return MakeTexture<VolumeTexture>(this, D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, 1,
-                                      usage, format, pool, texture);
-}
-
-HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
-    HRESULT hr;
-    if (TakeFault(FAULT_UPDATE, &hr)) return hr;
-    TextureCore* from = source ? dynamic_cast<TextureCore*>(source) : nullptr;
-    TextureCore* to = destination ? dynamic_cast<TextureCore*>(destination) : nullptr;
-    if (!from || !to || from->device != this || to->device != this) return D3DERR_INVALIDCALL;
-    if (from->pool != D3DPOOL_SYSTEMMEM ||
-        (to->pool != D3DPOOL_DEFAULT && to->pool != D3DPOOL_MANAGED)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (from->type != to->type || from->format != to->format ||
-        from->levelCount != to->levelCount) {
-        return D3DERR_INVALIDCALL;
-    }
-    const LevelLayout& a = from->LevelAt(0, 0).layout;
-    const LevelLayout& b = to->LevelAt(0, 0).layout;
-    if (a.width != b.width || a.height != b.height || a.depth != b.depth) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (from->IsAnyLevelLocked() || to->IsAnyLevelLocked()) return D3DERR_INVALIDCALL;
-    // Same format and sizes give the same layout level by level; copy the rows, not the padding.
-    for (uint32_t face = 0; face < from->faceCount; ++face) {
-        for (uint32_t level = 0; level < from->levelCount; ++level) {
-            const Level& src = from->LevelAt(face, level);
-            Level& dst = to->LevelAt(face, level);
-            const LevelLayout& layout = src.layout;
-            for (uint32_t z = 0; z < layout.depth; ++z) {
-                for (uint32_t row = 0; row < layout.rows; ++row) {
-                    const uint64_t at =
-                        uint64_t(z) * layout.slicePitch + uint64_t(row) * layout.pitch;
-                    std::memcpy(dst.bits + at, src.bits + at, layout.rowBytes);
-                }
-            }
-        }
-    }
-    return D3D_OK;
-}
-
-HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (!matrix) return D3DERR_INVALIDCALL;
-    switch (state) {
-        case D3DTS_WORLD:
-            world = *matrix;
-            return D3D_OK;
-        case D3DTS_VIEW:
-            view = *matrix;
-            return D3D_OK;
-        case D3DTS_PROJECTION:
-            projection = *matrix;
-            return D3D_OK;
-        default:
-            break;
-    }
-    // Texture transforms and further world matrices are accepted and not used.
-    if ((state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
-        (state > D3DTS_WORLD && state < 512)) {
-        return D3D_OK;
-    }
-    return D3DERR_INVALIDCALL;
-}
-
-HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= MAX_RENDER_STATES) return D3DERR_INVALIDCALL;
-    renderStates[state] = value;
-    return D3D_OK;
-}
-
-HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= MAX_TEXTURE_STAGES || type >= MAX_STAGE_STATES) return D3DERR_INVALIDCALL;
-    stageStates[stage][type] = value;
-    return D3D_OK;
-}
-
-HRESULT Device::SetVertexShader(DWORD handle) {
-    vertexShader = handle;
-    return D3D_OK;
-}
-
-HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-    if (stage >= MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
-    TextureCore* core = nullptr;
-    if (texture) {
-        core = dynamic_cast<TextureCore*>(texture);
-        if (!core || core->device != this) return D3DERR_INVALIDCALL;
-    }
-    textures[stage] = core;
-    return D3D_OK;
-}
-
-void Device::ForgetTexture(TextureCore* texture) {
-    for (TextureCore*& bound : textures) {
-        if (bound == texture) bound = nullptr;
-    }
 }
 
 }  // namespace soft

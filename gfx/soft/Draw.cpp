@@ -37,21 +37,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
-HRESULT Device::BeginScene() {
-    if (inScene) return D3DERR_INVALIDCALL;
-    inScene = true;
-    return D3D_OK;
-}
-
-HRESULT Device::EndScene() {
-    if (!inScene) return D3DERR_INVALIDCALL;
-    inScene = false;
-    return D3D_OK;
-}
-
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                 UINT vertexStride) {
-    if (!inScene || !vertexData || vertexShader != FVF_XYZ_DIFFUSE_TEX1 ||
+    if (!state.inScene || !vertexData || state.vertexShader != FVF_XYZ_DIFFUSE_TEX1 ||
         vertexStride < FVF_XYZ_DIFFUSE_TEX1_BYTES || primitiveCount > MAX_PRIMITIVES_PER_CALL) {
         return D3DERR_INVALIDCALL;
     }
@@ -59,8 +47,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
         return D3DERR_INVALIDCALL;
     }
 
-    const D3DMATRIX worldViewProjection =
-        MultiplyMatrices(MultiplyMatrices(world, view), projection);
+    const D3DMATRIX worldViewProjection = state.WorldViewProjection();
     TextureView texture = {0, 0, 0, 0, nullptr};
     const TextureCore* bound = textures[0];
     if (bound && bound->type == D3DRTYPE_TEXTURE) {
@@ -68,12 +55,13 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
         texture = TextureView{bound->format, top.layout.width, top.layout.height, top.layout.pitch,
                               top.bits};
     }
-    const ColorStage stage = {stageStates[0][D3DTSS_COLOROP], stageStates[0][D3DTSS_COLORARG1],
-                              stageStates[0][D3DTSS_COLORARG2]};
+    const DWORD* stageStates = state.stageStates[0];
+    const ColorStage stage = {stageStates[D3DTSS_COLOROP], stageStates[D3DTSS_COLORARG1],
+                              stageStates[D3DTSS_COLORARG2]};
     const TargetView target = ViewOf(backBuffer);
     const bool fast = AreFastPathsEnabled();
     PixelStage pixels(texture, stage, target, !fast);
-    const DWORD cullMode = renderStates[D3DRS_CULLMODE];
+    const DWORD cullMode = state.renderStates[D3DRS_CULLMODE];
     const uint8_t* base = static_cast<const uint8_t*>(vertexData);
 
     for (UINT n = 0; n < primitiveCount; ++n) {

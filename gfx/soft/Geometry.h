@@ -44,9 +44,6 @@ struct ScreenTriangle {
     ScreenVertex v[3];
 };
 
-// a x b for row-vector matrices: a point goes through a first.
-D3DMATRIX MultiplyMatrices(const D3DMATRIX& a, const D3DMATRIX& b);
-
 // Reads one 0x142 vertex (unaligned bytes) and takes it to clip space.
 ClipVertex TransformVertex(const D3DMATRIX& worldViewProjection, const uint8_t* vertex);
 

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "gfx/D3D8.h"
+#include "gfx/common/DeviceBase.h"
+#include "gfx/common/Textures.h"
 #include "gfx/soft/SoftRuntime.h"
 #include "gfx/soft/Storage.h"
 
@@ -22,14 +24,11 @@ bool TakeFault(Fault kind, HRESULT* result);
 
 class Device;
 
-class Runtime final : public IDirect3D8 {
+class Runtime final : public gfxcommon::RuntimeBase<Runtime> {
 public:
     explicit Runtime(const Profile& profile);
     ~Runtime() override;
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
                               D3DFORMAT checkFormat) override;
@@ -38,6 +37,7 @@ public:
                          IDirect3DDevice8** device) override;
 
     const Profile& GetProfile() const { return profile; }
+    const D3DCAPS8& Caps() const { return profile.caps; }
     // Whether the profile accepts the format for the kind and usage mask.
     bool Accepts(ResourceKind kind, DWORD usage, D3DFORMAT format) const;
     // The adapter's current mode: the desktop's when the profile says so and there is one.
@@ -45,7 +45,6 @@ public:
 
 private:
     Profile profile;
-    ULONG refs = 1;
 };
 
 // One level of one face: where it lives and whether it is locked.
@@ -58,7 +57,7 @@ struct Level {
 };
 
 // What the three textures share: description, memory, levels, and the lock rules.
-class TextureCore {
+class TextureCore : public gfxcommon::TextureDescription<Device> {
 public:
     virtual ~TextureCore();
 
@@ -75,127 +74,29 @@ public:
     }
     // Locks a level: the whole of it when region is null. Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
-    HRESULT LockLevel(Level& level, const LockRegion* region, DWORD flags, void** bits, INT* pitch,
+    HRESULT LockLevel(Level& level, const Region* region, DWORD flags, void** bits, INT* pitch,
                       INT* slicePitch);
     HRESULT UnlockLevel(Level& level);
-    bool IsAnyLevelLocked() const;
-    void FillSurfaceDesc(const Level& level, D3DSURFACE_DESC* desc) const;
-    void FillVolumeDesc(const Level& level, D3DVOLUME_DESC* desc) const;
+    HRESULT UnlockLevel(uint32_t face, uint32_t mip) { return UnlockLevel(LevelAt(face, mip)); }
 
-    Device* device = nullptr;
-    D3DRESOURCETYPE type = 0;
-    D3DPOOL pool = 0;
-    DWORD usage = 0;
-    D3DFORMAT format = 0;
-    const FormatLayout* storage = nullptr;
-    uint32_t levelCount = 0;
-    uint32_t faceCount = 0;
+    const StorageUnit* storage = nullptr;
 
 private:
     std::unique_ptr<uint8_t[]> memory;
     std::unique_ptr<Level[]> levels;
 };
 
-// A level surface of a texture or cube texture. It has no life of its own: while it holds
-// references it holds one on its texture.
-class LevelSurface final : public IDirect3DSurface8 {
-public:
-    ~LevelSurface() override = default;
-    void Attach(IUnknown8* owner, TextureCore* texture, Level* storage);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    Level* level = nullptr;
-    ULONG refs = 0;
+// Where the fault switches reach the level calls; an extra Release of a level is misuse.
+struct Hooks {
+    static bool FailCreate(HRESULT* result) { return TakeFault(FAULT_CREATE, result); }
+    static bool FailUpdate(HRESULT* result) { return TakeFault(FAULT_UPDATE, result); }
+    static bool FailLock(HRESULT* result) { return TakeFault(FAULT_LOCK, result); }
+    static bool FailGetLevel(HRESULT* result) { return TakeFault(FAULT_GET_LEVEL, result); }
+    static void NoteExtraRelease() { NoteMisuse(); }
 };
-
-// A level of a volume texture, held the same way.
-class LevelVolume final : public IDirect3DVolume8 {
-public:
-    ~LevelVolume() override = default;
-    void Attach(IUnknown8* owner, TextureCore* texture, Level* storage);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** device) override;
-    HRESULT GetDesc(D3DVOLUME_DESC* desc) override;
-    HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
-    HRESULT UnlockBox() override;
-
-private:
-    IUnknown8* container = nullptr;
-    TextureCore* core = nullptr;
-    Level* level = nullptr;
-    ULONG refs = 0;
-};
-
-// Reference counting and the base-texture methods, once for the three textures.
-template <typename Interface>
-class TextureObject : public Interface, public TextureCore {
-public:
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override {
-        const ULONG left = --refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice8** out) override;
-    D3DRESOURCETYPE GetType() override { return type; }
-    DWORD GetLevelCount() override { return levelCount; }
-
-private:
-    ULONG refs = 1;
-};
-
-class Texture final : public TextureObject<IDirect3DTexture8> {
-public:
-    // Initialise first, then this; E_OUTOFMEMORY when the level objects cannot be made.
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect(UINT level) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class CubeTexture final : public TextureObject<IDirect3DCubeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
-                              IDirect3DSurface8** surface) override;
-
-private:
-    std::unique_ptr<LevelSurface[]> surfaces;
-};
-
-class VolumeTexture final : public TextureObject<IDirect3DVolumeTexture8> {
-public:
-    HRESULT MakeLevels();
-    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
-    HRESULT GetVolumeLevel(UINT level, IDirect3DVolume8** volume) override;
-
-private:
-    std::unique_ptr<LevelVolume[]> volumes;
-};
-
-// Locks a RECT of a surface-like level (null: whole level); shared by surfaces and textures.
-HRESULT LockSurfaceLevel(TextureCore* core, Level* level, D3DLOCKED_RECT* locked, const RECT* rect,
-                         DWORD flags);
-
-constexpr uint32_t MAX_TEXTURE_STAGES = 8;
-constexpr uint32_t MAX_RENDER_STATES = 256;
-constexpr uint32_t MAX_STAGE_STATES = 32;
+using Texture = gfxcommon::Texture<TextureCore, Hooks>;
+using CubeTexture = gfxcommon::CubeTexture<TextureCore, Hooks>;
+using VolumeTexture = gfxcommon::VolumeTexture<TextureCore, Hooks>;
 
 // The device's back buffer: packed pixels, rows top-down.
 struct BackBuffer {
@@ -207,7 +108,7 @@ struct BackBuffer {
     std::unique_ptr<uint32_t[]> presentPixels;  // 0x00RRGGBB copy for 16-bit back buffers
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public gfxcommon::DeviceBase<Device, Runtime, TextureCore, Hooks> {
 public:
     explicit Device(Runtime* owner);
     ~Device() override;
@@ -215,75 +116,27 @@ public:
     // Checks the presentation parameters and makes the back buffer; the runtime calls it once.
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
 
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
-    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
-
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture) override;
-    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DVolumeTexture8** texture) override;
-    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
-                              D3DPOOL pool, IDirect3DCubeTexture8** texture) override;
-    HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
-                          IDirect3DBaseTexture8* destination) override;
-
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    // What the device base asks of this device (gfx/common/DeviceBase.h).
+    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
+                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool) const;
+    HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                   DWORD stencil) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                             UINT vertexStride) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion) override;
 
-    // A texture that goes away unbinds itself.
-    void ForgetTexture(TextureCore* texture);
     const BackBuffer& GetBackBufferStorage() const { return backBuffer; }
 
 private:
     // Display.cpp: taking over the screen for a full-screen device and giving it back.
     HRESULT EnterFullscreen(HWND target, uint32_t width, uint32_t height);
     void LeaveFullscreen();
-    // Checks the creation arguments shared by the three texture kinds.
-    HRESULT CheckTextureArguments(ResourceKind kind, uint32_t width, uint32_t height,
-                                  uint32_t depth, uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool) const;
 
-    Runtime* runtime;
-    ULONG refs = 1;
-    HWND window = nullptr;  // where Present shows the back buffer; null: nowhere
-    bool fullscreen = false;
-    D3DDISPLAYMODE displayMode = {};
     BackBuffer backBuffer;
-
-    D3DMATRIX world, view, projection;
-    DWORD renderStates[MAX_RENDER_STATES];
-    DWORD stageStates[MAX_TEXTURE_STAGES][MAX_STAGE_STATES];
-    DWORD vertexShader = 0;
-    TextureCore* textures[MAX_TEXTURE_STAGES] = {};
-    bool inScene = false;
 };
-
-}  // namespace soft
-
-namespace soft {
-
-template <typename Interface>
-HRESULT TextureObject<Interface>::GetDevice(IDirect3DDevice8** out) {
-    if (!out) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *out = device;
-    return D3D_OK;
-}
 
 }  // namespace soft

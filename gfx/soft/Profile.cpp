@@ -25,7 +25,7 @@ bool FormatSet::Contains(D3DFORMAT format) const {
 
 FormatSet FormatSet::Every() {
     FormatSet set;
-    for (const FormatLayout& layout : STORABLE_FORMATS) set.Add(layout.format);
+    for (const StorageUnit& layout : STORABLE_FORMATS) set.Add(layout.format);
     return set;
 }
 

@@ -1,83 +1,10 @@
 // gfx/soft/Storage.cpp
-// Level layouts, lock regions and the guard pattern in the padding of every level.
+// The guard pattern in the padding of every level.
 #include "gfx/soft/Storage.h"
 
 #include <cstring>
 
 namespace soft {
-
-int32_t FindStorableFormat(D3DFORMAT format) {
-    for (uint32_t i = 0; i < STORABLE_FORMAT_COUNT; ++i) {
-        if (STORABLE_FORMATS[i].format == format) return int32_t(i);
-    }
-    return -1;
-}
-
-namespace {
-
-uint32_t UnitsCovering(uint32_t pixels, uint32_t unit) {
-    return pixels / unit + (pixels % unit != 0 ? 1 : 0);
-}
-
-}  // namespace
-
-bool ComputeLevelLayout(const FormatLayout& layout, uint32_t width, uint32_t height, uint32_t depth,
-                        uint64_t offset, LevelLayout* out) {
-    const uint64_t rowBytes = uint64_t(UnitsCovering(width, layout.blockWidth)) * layout.blockBytes;
-    const uint64_t rows = UnitsCovering(height, layout.blockHeight);
-    // Rows start on 8 bytes and end with ROW_PADDING_BYTES of guard.
-    const uint64_t pitch = ((rowBytes + 7) & ~uint64_t(7)) + ROW_PADDING_BYTES;
-    const uint64_t slicePitch = pitch * (rows + 1);
-    const uint64_t bytes = slicePitch * depth;
-    // Pitches are handed out as INT; keep every figure well inside 31 bits.
-    if (pitch > 0x7FFFFFFFu || slicePitch > 0x7FFFFFFFu || bytes > 0x7FFFFFFFu) return false;
-    out->width = width;
-    out->height = height;
-    out->depth = depth;
-    out->rowBytes = uint32_t(rowBytes);
-    out->rows = uint32_t(rows);
-    out->pitch = uint32_t(pitch);
-    out->slicePitch = uint32_t(slicePitch);
-    out->offset = offset;
-    out->bytes = bytes;
-    return true;
-}
-
-uint32_t FullChainLength(uint32_t width, uint32_t height, uint32_t depth) {
-    uint32_t largest = width > height ? width : height;
-    if (depth > largest) largest = depth;
-    uint32_t levels = 1;
-    while (largest > 1) {
-        largest >>= 1;
-        ++levels;
-    }
-    return levels;
-}
-
-namespace {
-
-// A span [start, end) of one axis starts on a unit and ends on one or at the edge.
-bool IsValidSpan(uint32_t start, uint32_t end, uint32_t size, uint32_t unit) {
-    if (start > end || end > size) return false;
-    if (start % unit != 0) return false;
-    return end % unit == 0 || end == size;
-}
-
-}  // namespace
-
-bool IsValidLockRegion(const FormatLayout& layout, const LevelLayout& level,
-                       const LockRegion& region) {
-    return IsValidSpan(region.left, region.right, level.width, layout.blockWidth) &&
-           IsValidSpan(region.top, region.bottom, level.height, layout.blockHeight) &&
-           IsValidSpan(region.front, region.back, level.depth, 1);
-}
-
-uint64_t LockRegionOffset(const FormatLayout& layout, const LevelLayout& level,
-                          const LockRegion& region) {
-    return uint64_t(region.front) * level.slicePitch +
-           uint64_t(region.top / layout.blockHeight) * level.pitch +
-           uint64_t(region.left / layout.blockWidth) * layout.blockBytes;
-}
 
 void FillNewLevel(const LevelLayout& level, uint8_t* levelBits) {
     // One pass in address order, each byte written once: rows get the contents fill, everything

@@ -1,0 +1,132 @@
+// gfx/common/DeviceBase.h
+// The part of a device both runtimes keep the same way: its reference count, its runtime, caps
+// and display mode, texture creation and UpdateTexture, and the states it records for drawing.
+// The back buffer, texture storage and drawing are each runtime's own.
+#pragma once
+
+#include "gfx/D3D8.h"
+#include "gfx/common/DeviceState.h"
+#include "gfx/common/Objects.h"
+#include "gfx/common/Presentation.h"
+#include "gfx/common/Textures.h"
+
+namespace gfxcommon {
+
+// Device: the derived device, which checks the arguments of a new texture (CheckTextureArguments:
+// kind counted as by ResourceKindOf, *levels 0 becomes the full chain) and copies one level of an
+// UpdateTexture between textures of the same layout (UpdateLevel). Runtime: the runtime's
+// IDirect3D8 object with its Caps and CurrentDisplayMode, held (AddRef and Release) by the derived
+// device. Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and
+// Hooks::FailUpdate may fail a creation or an UpdateTexture on purpose.
+template <typename Device, typename Runtime, typename Core, typename Hooks>
+class DeviceBase : public Counted<IDirect3DDevice8> {
+public:
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture8** texture) override {
+        HRESULT hr;
+        if (Hooks::FailCreate(&hr)) return hr;
+        if (!texture) return D3DERR_INVALIDCALL;
+        hr = Self()->CheckTextureArguments(0, width, height, 1, &levels, usage, format, pool);
+        if (FAILED(hr)) return hr;
+        return MakeTexture<Texture<Core, Hooks>>(Self(), D3DRTYPE_TEXTURE, width, height, 1, levels,
+                                                 1, usage, format, pool, texture);
+    }
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, IDirect3DCubeTexture8** texture) override {
+        HRESULT hr;
+        if (Hooks::FailCreate(&hr)) return hr;
+        if (!texture) return D3DERR_INVALIDCALL;
+        hr = Self()->CheckTextureArguments(1, edgeLength, edgeLength, 1, &levels, usage, format,
+                                           pool);
+        if (FAILED(hr)) return hr;
+        return MakeTexture<CubeTexture<Core, Hooks>>(Self(), D3DRTYPE_CUBETEXTURE, edgeLength,
+                                                     edgeLength, 1, levels, 6, usage, format, pool,
+                                                     texture);
+    }
+    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture8** texture) override {
+        HRESULT hr;
+        if (Hooks::FailCreate(&hr)) return hr;
+        if (!texture) return D3DERR_INVALIDCALL;
+        hr = Self()->CheckTextureArguments(2, width, height, depth, &levels, usage, format, pool);
+        if (FAILED(hr)) return hr;
+        return MakeTexture<VolumeTexture<Core, Hooks>>(Self(), D3DRTYPE_VOLUMETEXTURE, width,
+                                                       height, depth, levels, 1, usage, format,
+                                                       pool, texture);
+    }
+
+    HRESULT GetDirect3D(IDirect3D8** direct3d) override {
+        if (!direct3d) return D3DERR_INVALIDCALL;
+        runtime->AddRef();
+        *direct3d = runtime;
+        return D3D_OK;
+    }
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override {
+        if (!caps) return D3DERR_INVALIDCALL;
+        *caps = runtime->Caps();
+        return D3D_OK;
+    }
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override {
+        if (!mode) return D3DERR_INVALIDCALL;
+        *mode = displayMode;
+        return D3D_OK;
+    }
+    HRESULT UpdateTexture(IDirect3DBaseTexture8* source,
+                          IDirect3DBaseTexture8* destination) override {
+        HRESULT hr;
+        if (Hooks::FailUpdate(&hr)) return hr;
+        Core *from, *to;
+        if (!FindUpdateTextures(Self(), source, destination, &from, &to)) {
+            return D3DERR_INVALIDCALL;
+        }
+        // Same format and sizes give the same layout level by level.
+        for (uint32_t face = 0; face < from->faceCount; ++face) {
+            for (uint32_t level = 0; level < from->levelCount; ++level) {
+                hr = Self()->UpdateLevel(*from, *to, face, level);
+                if (FAILED(hr)) return hr;
+            }
+        }
+        return D3D_OK;
+    }
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override {
+        return state.SetTransform(type, matrix);
+    }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE type, DWORD value) override {
+        return state.SetRenderState(type, value);
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+        return state.SetTextureStageState(stage, type, value);
+    }
+    HRESULT SetVertexShader(DWORD handle) override { return state.SetVertexShader(handle); }
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override {
+        return textures.Bind(this, stage, texture);
+    }
+    HRESULT BeginScene() override { return state.BeginScene(); }
+    HRESULT EndScene() override { return state.EndScene(); }
+
+    // A texture that goes away unbinds itself.
+    void ForgetTexture(Core* texture) { textures.Forget(texture); }
+
+protected:
+    explicit DeviceBase(Runtime* owner) : runtime(owner) {}
+    Device* Self() { return static_cast<Device*>(this); }
+
+    // Checks the presentation parameters against the runtime's current display mode.
+    HRESULT CheckPresentation(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters,
+                              Presentation* out) const {
+        const D3DDISPLAYMODE current =
+            parameters.Windowed ? runtime->CurrentDisplayMode() : D3DDISPLAYMODE{};
+        return ResolvePresentation(parameters, focusWindow, current, out);
+    }
+
+    Runtime* runtime;
+    HWND window = nullptr;  // where Present shows the back buffer; null: nowhere
+    bool fullscreen = false;
+    D3DDISPLAYMODE displayMode = {};
+    DeviceState state;
+    TextureBindings<Core> textures;
+};
+
+}  // namespace gfxcommon
