@@ -87,6 +87,7 @@ std::string UsageText() {
            "  --mip-filter F       filter of the mip levels\n"
            "  --clamp AXES         clamp rather than wrap, e.g. u,v or u,v,w\n"
            "  --dither             ordered dither when reducing precision\n"
+           "  --quality Q          DXT end points: fast (default), high or best (refined)\n"
            "  --key 0xAARRGGBB     colour key: pixels of this colour become transparent black\n"
            "  --cube               the six inputs are cube faces, +x -x +y -y +z -z\n"
            "  --level N, --face F  write level N of face F as PNG instead of DDS\n"
@@ -172,6 +173,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             if (!ParseClamp(v, &clamp)) return bad(v);
         } else if (a == "--dither") {
             dither = true;
+        } else if (a == "--quality") {
+            if (!value(&v)) return false;
+            if (v == "fast") {
+                out->options.quality = DXT_QUALITY_FAST;
+            } else if (v == "high") {
+                out->options.quality = DXT_QUALITY_HIGH;
+            } else if (v == "best") {
+                out->options.quality = DXT_QUALITY_BEST;
+            } else {
+                return bad(v);
+            }
         } else if (a == "--key") {
             if (!value(&v)) return false;
             if (v.rfind("0x", 0) != 0 && v.rfind("0X", 0) != 0) return bad(v);

@@ -17,6 +17,7 @@
 #include "pixel/Negotiation.h"
 #include "pixel/PixelRegion.h"
 #include "surface/MipLevels.h"
+#include "surface/SurfaceCompress.h"
 #include "surface/SurfaceLoad.h"
 #include "texture/CubeTextureFromFile.h"
 #include "texture/DdsWriter.h"
@@ -189,6 +190,53 @@ HRESULT ExtendCubeChain(IDirect3DDevice8* device, const ConvertOptions& options,
     hr = GenerateCubeMipLevels(full.Get(), made->palette, 0, options.mipFilter);
     if (FAILED(hr)) return hr;
     *made->cube.Out() = full.Detach();
+    return S_OK;
+}
+
+// Every level of a DXT texture compressed again at the asked quality, from an A8R8G8B8 chain:
+// the image loaded at the texture's size as the DXT level was, its levels generated with the
+// job's mip filter. Other formats, cubes, and devices that would not hold the chain in A8R8G8B8
+// keep the levels as the library made them.
+HRESULT RecompressDxtLevels(IDirect3DDevice8* device, const std::vector<uint8_t>& bytes,
+                            const ConvertOptions& options, Made* made) {
+    if (options.quality == DXT_QUALITY_FAST || !made->texture) return S_OK;
+    D3DSURFACE_DESC desc;
+    HRESULT hr = made->texture->GetLevelDesc(0, &desc);
+    if (FAILED(hr) || !IsDxt(desc.Format)) return hr;
+    const UINT levels = made->texture->GetLevelCount();
+    Ref<IDirect3DTexture8> top, chain;
+    hr = TextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), desc.Width, desc.Height, 1,
+                             0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, options.filter, options.mipFilter,
+                             options.colorKey, nullptr, nullptr, top.Out());
+    if (FAILED(hr)) return hr;
+    D3DSURFACE_DESC topDesc;
+    top->GetLevelDesc(0, &topDesc);
+    if (topDesc.Format != D3DFMT_A8R8G8B8 || topDesc.Width != desc.Width ||
+        topDesc.Height != desc.Height) {
+        return S_OK;
+    }
+    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                               chain.Out());
+    if (FAILED(hr)) return hr;
+    {
+        Ref<IDirect3DSurface8> from, to;
+        if (FAILED(hr = top->GetSurfaceLevel(0, from.Out()))) return hr;
+        if (FAILED(hr = chain->GetSurfaceLevel(0, to.Out()))) return hr;
+        hr = SurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
+                                FILTER_NONE, 0);
+        if (FAILED(hr)) return hr;
+    }
+    if (levels > 1 && FAILED(hr = GenerateMipLevels(chain.Get(), nullptr, 0, options.mipFilter))) {
+        return hr;
+    }
+    for (UINT level = 0; level < levels; ++level) {
+        Ref<IDirect3DSurface8> from, to;
+        if (FAILED(hr = chain->GetSurfaceLevel(level, from.Out()))) return hr;
+        if (FAILED(hr = made->texture->GetSurfaceLevel(level, to.Out()))) return hr;
+        hr = CompressSurface(to.Get(), from.Get(), nullptr, nullptr, FILTER_NONE, 0,
+                             options.quality);
+        if (FAILED(hr)) return hr;
+    }
     return S_OK;
 }
 
@@ -440,6 +488,12 @@ bool Converter::Convert(const ConvertJob& job, const ConvertOptions& options, st
         const HRESULT hr = cube ? ExtendCubeChain(device, options, &made, extendTo)
                                 : ExtendTextureChain(device, options, &made, extendTo);
         if (FAILED(hr)) return Fail(hr, "mip levels", error);
+    }
+    if (options.quality != DXT_QUALITY_FAST && !cube) {
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(job.inputs[0], &bytes, error)) return false;
+        const HRESULT hr = RecompressDxtLevels(device, bytes, options, &made);
+        if (FAILED(hr)) return Fail(hr, "refined compression", error);
     }
     *report = Report(device, made, cube, wanted);
     if (job.png) return ExportPng(device, made, job, options, error);

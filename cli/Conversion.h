@@ -10,6 +10,7 @@
 #include "cli/DeviceProfiles.h"
 #include "gfx/D3D8.h"
 #include "gfx/Ref.h"
+#include "surface/SurfaceCompress.h"
 
 constexpr uint32_t OPTION_DEFAULT = 0xFFFFFFFFu;  // the library's own choice
 
@@ -22,8 +23,9 @@ struct ConvertOptions {
     DWORD filter = OPTION_DEFAULT;
     DWORD mipFilter = OPTION_DEFAULT;
     D3DCOLOR colorKey = 0;
-    bool cube = false;  // the inputs are six faces, +x -x +y -y +z -z
-    UINT level = 0;     // exported to PNG
+    DWORD quality = DXT_QUALITY_FAST;  // how DXT levels are compressed
+    bool cube = false;                 // the inputs are six faces, +x -x +y -y +z -z
+    UINT level = 0;                    // exported to PNG
     UINT face = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "codecs/image/DecodedImage.h"
 #include "tests/cli/CliRunner.h"
 
 namespace {
@@ -68,6 +69,52 @@ TEST(CommandLineTest, OptionsReachTheEntryPointsAndTheResultIsPrinted) {
         EXPECT_EQ(c.levels, U32At(file, 28));
         fs::remove(scratch.Path() / "out.dds");
     }
+}
+
+// Squared error of a picture's red, green and blue bytes against the ship's, both decoded.
+uint64_t SquaredErrorAgainstShip(const fs::path& png) {
+    const std::vector<uint8_t> shipBytes = cli::ReadBytes(cli::ShipPicture());
+    const std::vector<uint8_t> pngBytes = cli::ReadBytes(png);
+    DecodedImage ship, picture;
+    if (FAILED(DecodeImage(&ship, shipBytes.data(), uint32_t(shipBytes.size()), nullptr)) ||
+        FAILED(DecodeImage(&picture, pngBytes.data(), uint32_t(pngBytes.size()), nullptr))) {
+        return UINT64_MAX;
+    }
+    const uint32_t shipBytesPerPixel = ship.format == D3DFMT_R8G8B8 ? 3 : 4;
+    uint64_t error = 0;
+    for (int32_t y = 0; y < ship.rect.bottom; ++y) {
+        for (int32_t x = 0; x < ship.rect.right; ++x) {
+            const uint8_t* a = ship.pixels + size_t(y) * ship.pitch + size_t(x) * shipBytesPerPixel;
+            const uint8_t* b = picture.pixels + size_t(y) * picture.pitch + size_t(x) * 4;
+            for (int c = 0; c < 3; ++c) error += uint64_t((a[c] - b[c]) * (a[c] - b[c]));
+        }
+    }
+    return error;
+}
+
+TEST(CommandLineTest, RefinedQualityComesCloserToThePicture) {
+    cli::ScratchFolder scratch("tessary_quality");
+    const std::string ship = "'" + cli::ShipPicture() + "'";
+    uint64_t error[3] = {};
+    const char* qualities[] = {"fast", "high", "best"};
+    for (int q = 0; q < 3; ++q) {
+        SCOPED_TRACE(qualities[q]);
+        const std::string dds = std::string(qualities[q]) + ".dds";
+        cli::RunResult r =
+            cli::RunTessary(scratch.Path(), "convert " + ship + " -o " + dds +
+                                                " --format DXT1 --quality " + qualities[q]);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(cli::ShipPicture() + " -> " + dds + ": 256x256, 9 levels, DXT1\n", r.out);
+        r = cli::RunTessary(scratch.Path(), "convert " + dds + " --level 0 -o level0.png");
+        ASSERT_EQ(0, r.status) << r.err;
+        error[q] = SquaredErrorAgainstShip(scratch.Path() / "level0.png");
+    }
+    EXPECT_LT(error[1], error[0]);
+    EXPECT_LE(error[2], error[1]);
+    const cli::RunResult r =
+        cli::RunTessary(scratch.Path(), "convert " + ship + " -o x.dds --quality finest");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("invalid value \"finest\" for --quality")) << r.err;
 }
 
 TEST(CommandLineTest, CubesFromSixFacesAndLevelsBackToPng) {
@@ -166,7 +213,8 @@ TEST(CommandLineTest, BatchesGoOnPastFailuresAndDoNotDependOnTheWorkerCount) {
             cli::RunTessary(scratch.Path(), "convert in -o eight/ -j 8" + common);
         for (const cli::RunResult* r : {&one, &eight}) {
             EXPECT_EQ(1, r->status);
-            EXPECT_NE(std::string::npos, r->err.find("tessary: in/broken.tga: not a decodable image"))
+            EXPECT_NE(std::string::npos,
+                      r->err.find("tessary: in/broken.tga: not a decodable image"))
                 << r->err;
             EXPECT_NE(std::string::npos, r->err.find("9 converted, 1 failed")) << r->err;
             EXPECT_EQ("", r->out);
