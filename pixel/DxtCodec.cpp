@@ -7,12 +7,12 @@
 #include <bit>
 #include <new>
 
+#include "pixel/CodecRows.h"
 #include "pixel/DxtDecoders.h"
 #include "pixel/DxtEncoders.h"
 
 namespace {
 
-constexpr float RECIP_255 = std::bit_cast<float>(0x3B808081u);
 constexpr float WRITE_BACK_THRESHOLD = 0.5f;  // write-back rounds and never dithers
 
 bool IsPremultiplied(D3DFORMAT format) {

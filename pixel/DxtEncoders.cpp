@@ -7,11 +7,10 @@
 #include <bit>
 #include <cmath>
 
+#include "pixel/CodecRows.h"
 #include "pixel/VectorIntrinsics.h"
 
 namespace {
-
-constexpr float RECIP_255 = std::bit_cast<float>(0x3B808081u);
 
 // Components are ordered blue, green, red, as the bytes of a packed pixel from low to high.
 constexpr float WEIGHTS[3] = {

@@ -5,9 +5,9 @@
 
 #include <bit>
 
-namespace {
+#include "pixel/CodecRows.h"
 
-constexpr float RECIP_255 = std::bit_cast<float>(0x3B808081u);
+namespace {
 
 // The 4x4 ordered-dither matrix; each threshold is (2b + 1) / 32.
 constexpr int DITHER_MATRIX[4][4] = {{15, 7, 13, 5}, {3, 11, 1, 9}, {12, 4, 14, 6}, {0, 8, 2, 10}};

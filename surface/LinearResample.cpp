@@ -7,6 +7,7 @@
 
 #include "surface/LinearRowsFast.h"
 #include "surface/ResampleTables.h"
+#include "surface/StrategySupport.h"
 #include "surface/SurfaceBlitter.h"
 
 namespace {
@@ -18,10 +19,6 @@ struct RowSlot {
     std::unique_ptr<ColorF[]> pixels;
     int64_t row = NO_ROW;
 };
-
-bool Wraps(uint32_t filter, uint32_t clampFlag) {
-    return (filter & clampFlag) == 0;
-}
 
 bool AllocateSlots(RowSlot* slots, uint32_t count, uint32_t width) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -47,10 +44,6 @@ inline ColorF Blend(const LinearTap& tap, const ColorF* p) {
 // w0 * p + w1 * q, channel by channel.
 inline ColorF Mix(float w0, const ColorF& p, float w1, const ColorF& q) {
     return {w0 * p.r + w1 * q.r, w0 * p.g + w1 * q.g, w0 * p.b + w1 * q.b, w0 * p.a + w1 * q.a};
-}
-
-bool IsEmpty(const PixelCodec& codec) {
-    return codec.width == 0 || codec.height == 0 || codec.depth == 0;
 }
 
 }  // namespace

@@ -5,16 +5,13 @@
 #include <new>
 
 #include "surface/PackedAverage.h"
+#include "surface/StrategySupport.h"
 #include "surface/SurfaceBlitter.h"
 
 namespace {
 
 constexpr float QUARTER = 0.25f;
 constexpr float EIGHTH = 0.125f;
-
-bool IsEmpty(const PixelCodec& codec) {
-    return codec.width == 0 || codec.height == 0 || codec.depth == 0;
-}
 
 // Destination width is half the source width rounded down, or both are 1; the same for heights.
 bool IsHalvedInPlane(const PixelCodec& src, const PixelCodec& dst) {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "surface/ResampleTables.h"
+#include "surface/StrategySupport.h"
 #include "surface/SurfaceBlitter.h"
 #include "surface/TriangleRows.h"
 
@@ -73,10 +74,6 @@ private:
     Accumulator* all = nullptr;
     Accumulator* freeList = nullptr;
 };
-
-bool Wraps(uint32_t filter, uint32_t clampFlag) {
-    return (filter & clampFlag) == 0;
-}
 
 // Whether no destination index repeats within the entry (a wrapping axis shorter than the tent
 // can meet one twice). lastSeen holds, per destination index, the last source index that met it

@@ -40,12 +40,6 @@ bool HasTranslucentEntry(const uint8_t* palette) {
 
 }  // namespace
 
-UINT CountLevels(const DecodedImage& head) {
-    UINT count = 1;
-    for (const DecodedImage* node = head.nextLevel; node; node = node->nextLevel) ++count;
-    return count;
-}
-
 UINT CountFaces(const DecodedImage& head) {
     UINT count = 1;
     for (const DecodedImage* node = head.nextFace; node; node = node->nextFace) ++count;

@@ -25,8 +25,6 @@ struct TextureLoadPlan {
 void PlanTextureLoad(const DecodedImage& image, D3DFORMAT format, DWORD filter, DWORD mipFilter,
                      D3DCOLOR colorKey, PALETTEENTRY* paletteOut, TextureLoadPlan* plan);
 
-// 1 + the nodes on the head's nextLevel chain.
-UINT CountLevels(const DecodedImage& head);
 // 1 + the nodes on the head's nextFace chain.
 UINT CountFaces(const DecodedImage& head);
 

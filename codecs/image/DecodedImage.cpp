@@ -41,13 +41,13 @@ using Decoder = HRESULT (*)(DecodedImage*, const uint8_t*, uint32_t);
 constexpr Decoder DECODER_CHAIN[] = {DecodeBmp, DecodePpm, DecodeDds, DecodeJpeg,
                                      DecodePng, DecodeTga, DecodeDib};
 
-uint32_t CountLevels(const DecodedImage* head) {
+}  // namespace
+
+uint32_t CountLevels(const DecodedImage& head) {
     uint32_t count = 1;
-    for (const DecodedImage* node = head->nextLevel; node; node = node->nextLevel) ++count;
+    for (const DecodedImage* node = head.nextLevel; node; node = node->nextLevel) ++count;
     return count;
 }
-
-}  // namespace
 
 HRESULT DecodeImage(DecodedImage* image, const void* data, uint32_t size, ImageInfo* info) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -58,7 +58,7 @@ HRESULT DecodeImage(DecodedImage* image, const void* data, uint32_t size, ImageI
                 info->width = uint32_t(image->rect.right);
                 info->height = uint32_t(image->rect.bottom);
                 info->depth = 1;
-                info->mipLevels = CountLevels(image);
+                info->mipLevels = CountLevels(*image);
                 info->format = image->format;
             }
             return S_OK;

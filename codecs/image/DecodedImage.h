@@ -44,6 +44,9 @@ struct ImageInfo {
     D3DFORMAT format;
 };
 
+// The number of mip levels of an image: the node itself and those on its nextLevel chain.
+uint32_t CountLevels(const DecodedImage& head);
+
 // Tries every decoder in order on the whole encoded file. IMGERR_INVALIDDATA when none accepts it;
 // info (optional) is written on success only.
 HRESULT DecodeImage(DecodedImage* image, const void* data, uint32_t size, ImageInfo* info);
