@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "pixel/CodecRows.h"
+#include "pixel/CpuFeatures.h"
 #include "pixel/VectorIntrinsics.h"
 
 namespace {
@@ -613,8 +614,7 @@ constexpr FitKernels AVX2_KERNELS = {OpaquePixelsAvx2, WeighAvx2, CentreAvx2, Ax
                                      SegmentBinsAvx2};
 
 bool HasAvx2() {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2;
+    return HasCpuFeature(CPU_AVX2);
 }
 
 #else
@@ -643,6 +643,7 @@ namespace {
 bool EncodeColorHalvesAvx2(uint32_t (*pixels)[16], uint32_t count, bool keyed, uint8_t* colors,
                            uint32_t blockBytes) {
     if (!HasAvx2()) return false;
+    NoteWideForm(CPU_AVX2);
     for (uint32_t start = 0; start < count; start += 8) {
         const uint32_t n = count - start < 8 ? count - start : 8;
         ColorFit fits[8];

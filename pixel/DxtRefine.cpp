@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "pixel/CpuFeatures.h"
 #include "pixel/DxtEncoders.h"
 
 #include "pixel/VectorIntrinsics.h"
@@ -722,8 +723,7 @@ __attribute__((target("avx2"))) uint32_t ChooseAlphaLanes(const uint32_t* pixels
 }
 
 bool HasAvx2() {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2;
+    return HasCpuFeature(CPU_AVX2);
 }
 
 constexpr Kernels AVX2_KERNELS = {BlockSumsLanes, AxisEndsLanes, ChooseColorLanes,
@@ -750,6 +750,7 @@ void EncodeRefinedBlocksPlain(D3DFORMAT format, const uint32_t (*pixels)[16], ui
 bool EncodeRefinedBlocksAvx2(D3DFORMAT format, const uint32_t (*pixels)[16], uint32_t count,
                              uint32_t passes, uint8_t* blocks) {
     if (!HasAvx2()) return false;
+    NoteWideForm(CPU_AVX2);
     EncodeRefinedBlocksWith(format, pixels, count, passes, blocks, AVX2_KERNELS);
     return true;
 }

@@ -3,6 +3,7 @@
 // plain loop's; the final conversion truncates with the same out-of-range result (INT32_MIN).
 #include "pixel/LuminanceRows.h"
 
+#include "pixel/CpuFeatures.h"
 #include "pixel/VectorIntrinsics.h"
 
 void EncodeL8RowPlain(const ColorF* in, uint32_t count, const float* thresholds, uint8_t* out) {
@@ -48,8 +49,9 @@ __attribute__((target("avx2"))) uint32_t EncodeL8Lanes(const ColorF* in, uint32_
 }  // namespace
 
 uint32_t EncodeL8RowAvx2(const ColorF* in, uint32_t count, const float* thresholds, uint8_t* out) {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 ? EncodeL8Lanes(in, count, thresholds, out) : 0;
+    if (!HasCpuFeature(CPU_AVX2)) return 0;
+    NoteWideForm(CPU_AVX2);
+    return EncodeL8Lanes(in, count, thresholds, out);
 }
 
 #else

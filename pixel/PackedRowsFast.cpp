@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pixel/CodecRows.h"
+#include "pixel/CpuFeatures.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -397,12 +398,12 @@ bool SameField(Field a, Field b) {
 
 // The AVX2 kernels of a layout, or null for a layout without them or a processor without AVX2.
 const Avx2Kernels* FindAvx2Kernels(const PackedLayout& layout) {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (!hasAvx2) return nullptr;
+    if (!HasCpuFeature(CPU_AVX2)) return nullptr;
     for (const Avx2Kernels& k : AVX2_KERNELS) {
         if (k.layout.bytes == layout.bytes && SameField(k.layout.r, layout.r) &&
             SameField(k.layout.g, layout.g) && SameField(k.layout.b, layout.b) &&
             SameField(k.layout.a, layout.a)) {
+            NoteWideForm(CPU_AVX2);
             return &k;
         }
     }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "pixel/CodecRows.h"
+#include "pixel/CpuFeatures.h"
 #include "pixel/PackedLayouts.h"
 #include "surface/SameSizeTables.h"
 
@@ -35,8 +36,7 @@ void MapBytes(const PackedLayout& source, const PackedLayout& destination, int32
 
 #if defined(__SSE2__)
 bool HasSsse3() {
-    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
-    return hasSsse3;
+    return HasCpuFeature(CPU_SSSE3);
 }
 
 // Four pixels per step: one 16-byte load of the source (of which 4 * sourceBytes are used), one
@@ -165,7 +165,10 @@ void ShuffleRowPlain(const ByteShufflePlan& plan, const uint8_t* from, uint8_t* 
 uint32_t ShuffleRowFast(const ByteShufflePlan& plan, const uint8_t* from, uint8_t* to,
                         uint32_t count) {
 #if defined(__SSE2__)
-    if (plan.isShuffle && HasSsse3()) return ShuffleRowSsse3(plan, from, to, count);
+    if (plan.isShuffle && HasSsse3()) {
+        NoteWideForm(CPU_SSSE3);
+        return ShuffleRowSsse3(plan, from, to, count);
+    }
 #else
     (void)plan, (void)from, (void)to, (void)count;
 #endif

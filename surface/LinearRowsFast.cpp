@@ -12,6 +12,7 @@
 #include <new>
 
 #include "pixel/CodecRows.h"
+#include "pixel/CpuFeatures.h"
 #include "pixel/PackedLayouts.h"
 
 #include "pixel/VectorIntrinsics.h"
@@ -243,9 +244,7 @@ LINEAR_AVX512 void FilterDownStore512(const float* h0, const float* h1, float wy
 }
 
 bool HasAvx512() {
-    static const bool hasAvx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return hasAvx512;
+    return HasCpuFeature(CPU_AVX512BW);
 }
 
 // The slot holding source row r filtered across, filling one that holds neither r nor keep.
@@ -260,6 +259,7 @@ const float* FilteredRow(const PixelCodec& source, LinearRows& rows, const Pixel
     const uint8_t* row = RowAddress(source, uint32_t(r), 0);
     const uint8_t* next = ahead >= 0 ? RowAddress(source, uint32_t(ahead), 0) : row;
     if (HasAvx512()) {
+        NoteWideForm(CPU_AVX512BW);
         FilterAcross512(row, next, rows, decode, width, rows.filtered[s].get());
     } else {
         FilterAcross(row, next, rows, decode, width, rows.filtered[s].get());
@@ -272,9 +272,9 @@ const float* FilteredRow(const PixelCodec& source, LinearRows& rows, const Pixel
 
 bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, const LinearTap* u,
                             const LinearTap* v) {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     const PackedLayout* layout = SourceLayout(source.format);
-    if (!hasAvx2 || !layout || source.hasColorKey || source.depth != 1 || destination.depth != 1)
+    if (!HasCpuFeature(CPU_AVX2) || !layout || source.hasColorKey || source.depth != 1 ||
+        destination.depth != 1)
         return false;
     const uint32_t width = destination.width;
     if (uint64_t(width) * destination.height < LINEAR_ROWS_MINIMUM_PIXELS) return false;
@@ -282,6 +282,7 @@ bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, c
     if (!DescribeDecode(source, *layout, &decode)) return false;
     LinearRows rows;
     if (!rows.Allocate(width)) return false;
+    NoteWideForm(CPU_AVX2);
     for (uint32_t i = 0; i < width; ++i) {
         rows.index0[i] = u[i].index0 * 4;
         rows.index1[i] = u[i].index1 * 4;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixel/CodecRows.h"
+#include "pixel/CpuFeatures.h"
 #include "pixel/PackedLayouts.h"
 #include "surface/SameSizeTables.h"
 
@@ -419,9 +420,7 @@ NARROW_AVX512 uint32_t NarrowSteps512(const RowLanes& lanes, uint32_t sb, const 
 }
 
 bool HasAvx512() {
-    static const bool hasAvx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return hasAvx512;
+    return HasCpuFeature(CPU_AVX512BW);
 }
 
 // Every form of the steps for one plan: the widest vectors first, then 256-bit ones.
@@ -447,6 +446,8 @@ __attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& pl
                                                         bool stream) {
     const uint32_t sb = plan.sourceBytes;
     const bool wide = HasAvx512();
+    NoteWideForm(CPU_AVX2);
+    if (wide) NoteWideForm(CPU_AVX512BW);
     if (plan.destinationBytes == 2) {
         return plan.hasKey
                    ? NarrowRowStepsStream<true, 2>(lanes, sb, from, to, start, count, wide, stream)
@@ -476,8 +477,7 @@ private:
 };
 
 bool HasAvx2() {
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2;
+    return HasCpuFeature(CPU_AVX2);
 }
 
 #endif

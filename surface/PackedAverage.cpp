@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "pixel/CpuFeatures.h"
 #include "pixel/VectorIntrinsics.h"
 
 namespace {
@@ -236,8 +237,8 @@ uint32_t AverageRowSse2(const AveragerLayout& layout, const uint8_t* upper, cons
 uint32_t AverageRowAvx2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
 #if defined(__SSE2__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2 && layout.bytesPerPixel == 4 && HasByteFields(layout)) {
+    if (layout.bytesPerPixel == 4 && HasByteFields(layout) && HasCpuFeature(CPU_AVX2)) {
+        NoteWideForm(CPU_AVX2);
         return AverageBytes4Avx2(FieldMask(layout), upper, lower, count, out);
     }
 #else

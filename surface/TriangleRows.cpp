@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "pixel/CpuFeatures.h"
 #include "pixel/VectorIntrinsics.h"
 
 bool BuildColumnGather(const WeightTable& table, uint32_t sourceWidth, uint32_t destinationWidth,
@@ -207,7 +208,7 @@ bool HasFastTriangleRows() {
 }
 
 bool HasAvxTriangleRows() {
-    return __builtin_cpu_supports("avx");
+    return HasCpuFeature(CPU_AVX);
 }
 
 void AccumulateRowsSse2(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
@@ -255,8 +256,8 @@ void AccumulateRowsAvx(const ColumnGather& gather, uint32_t destinationWidth, co
 void AccumulateRowsFast(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
                         uint32_t count, const float* vr, const ColorF* const* in,
                         ColorF* const* out) {
-    static const bool avx = HasAvxTriangleRows();
-    if (avx) {
+    if (HasAvxTriangleRows()) {
+        NoteWideForm(CPU_AVX);
         AccumulateRowsAvx(gather, destinationWidth, row, count, vr, in, out);
     } else {
         AccumulateRowsSse2(gather, destinationWidth, row, count, vr, in, out);

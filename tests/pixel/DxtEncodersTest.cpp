@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pixel/DxtDecoders.h"
+#include "tests/support/CpuMasks.h"
 
 namespace {
 
@@ -612,35 +613,37 @@ TEST(DxtEncoders, BatchedBlocksMatchOneBlockAtATime) {
         {"interpolated alpha", 16, EncodeInterpolatedAlphaBlock, EncodeInterpolatedAlphaBlocks,
          EncodeInterpolatedAlphaBlocksAvx2},
     };
-    std::mt19937 random(2024);
-    for (const auto& kind : kinds) {
-        for (uint32_t count : {1u, 7u, 8u, 9u, 16u, 203u, 4000u}) {
-            std::vector<Pixels> pixels(count);
-            for (Pixels& p : pixels) p = RandomBlock(random);
-            const uint32_t bytes = kind.blockBytes;
-            std::vector<uint8_t> expected(size_t(count) * bytes);
-            for (uint32_t b = 0; b < count; ++b) {
-                Pixels copy = pixels[b];
-                kind.one(copy.data(), &expected[bytes * b]);
-            }
-            for (bool avx2 : {false, true}) {
-                SCOPED_TRACE(testing::Message() << kind.kind << ", " << count << " blocks, "
-                                                << (avx2 ? "AVX2" : "chosen"));
-                std::vector<Pixels> work = pixels;
-                std::vector<uint8_t> got(expected.size(), 0xA5);
-                auto* sets = reinterpret_cast<uint32_t(*)[16]>(work.data());
-                if (avx2) {
-                    if (!kind.avx2(sets, count, got.data())) continue;
-                } else {
-                    kind.chosen(sets, count, got.data());
-                }
+    UnderEachCpuMask(CPU_AVX2, [&] {
+        std::mt19937 random(2024);
+        for (const auto& kind : kinds) {
+            for (uint32_t count : {1u, 7u, 8u, 9u, 16u, 203u, 4000u}) {
+                std::vector<Pixels> pixels(count);
+                for (Pixels& p : pixels) p = RandomBlock(random);
+                const uint32_t bytes = kind.blockBytes;
+                std::vector<uint8_t> expected(size_t(count) * bytes);
                 for (uint32_t b = 0; b < count; ++b) {
-                    ASSERT_EQ(Hex(&expected[bytes * b], bytes), Hex(&got[bytes * b], bytes))
-                        << "block " << b;
+                    Pixels copy = pixels[b];
+                    kind.one(copy.data(), &expected[bytes * b]);
+                }
+                for (bool avx2 : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << kind.kind << ", " << count << " blocks, "
+                                                    << (avx2 ? "AVX2" : "chosen"));
+                    std::vector<Pixels> work = pixels;
+                    std::vector<uint8_t> got(expected.size(), 0xA5);
+                    auto* sets = reinterpret_cast<uint32_t(*)[16]>(work.data());
+                    if (avx2) {
+                        if (!kind.avx2(sets, count, got.data())) continue;
+                    } else {
+                        kind.chosen(sets, count, got.data());
+                    }
+                    for (uint32_t b = 0; b < count; ++b) {
+                        ASSERT_EQ(Hex(&expected[bytes * b], bytes), Hex(&got[bytes * b], bytes))
+                            << "block " << b;
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 }  // namespace

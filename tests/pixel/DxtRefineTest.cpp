@@ -14,6 +14,7 @@
 
 #include "pixel/DxtDecoders.h"
 #include "pixel/DxtEncoders.h"
+#include "tests/support/CpuMasks.h"
 
 namespace {
 
@@ -100,13 +101,15 @@ std::vector<Block> MixedBlocks(uint32_t count, uint32_t seed) {
 
 TEST(DxtRefine, Avx2FormGivesThePlainBytes) {
     const std::vector<Block> blocks = MixedBlocks(4000, 7);
-    for (D3DFORMAT format : FORMATS) {
-        for (uint32_t passes : {0u, DXT_REFINE_PASSES_HIGH, DXT_REFINE_PASSES_BEST}) {
-            const std::vector<uint8_t> avx2 = Refined(format, blocks, passes, true);
-            if (avx2.empty()) GTEST_SKIP() << "no AVX2 on this processor";
-            EXPECT_EQ(Refined(format, blocks, passes), avx2) << format << " passes " << passes;
+    UnderEachCpuMask(CPU_AVX2, [&] {
+        for (D3DFORMAT format : FORMATS) {
+            for (uint32_t passes : {0u, DXT_REFINE_PASSES_HIGH, DXT_REFINE_PASSES_BEST}) {
+                const std::vector<uint8_t> avx2 = Refined(format, blocks, passes, true);
+                if (avx2.empty()) continue;  // AVX2 absent or masked off: it declined
+                EXPECT_EQ(Refined(format, blocks, passes), avx2) << format << " passes " << passes;
+            }
         }
-    }
+    });
 }
 
 // Pixels taken from the four colours of two end points (both ends present) and alphas from the

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pixel/PackedLayouts.h"
+#include "tests/support/CpuMasks.h"
 
 namespace {
 
@@ -150,7 +151,10 @@ void CheckLayoutForm(const VectorForm& form) {
 
 template <const PackedLayout& L>
 void CheckLayout() {
-    for (const VectorForm& form : FORMS) CheckLayoutForm<L>(form);
+    // Every layout has AVX2 kernels: a layout whose kernels are not found leaves the count still.
+    UnderEachCpuMask(CPU_AVX2, [] {
+        for (const VectorForm& form : FORMS) CheckLayoutForm<L>(form);
+    });
 }
 
 TEST(PackedRowsFast, EveryLayoutMatchesThePlainLoops) {

@@ -11,6 +11,7 @@
 
 #include "surface/ByteShuffle.h"
 #include "surface/SurfaceBlitter.h"
+#include "tests/support/CpuMasks.h"
 #include "tests/surface/SurfaceTestImage.h"
 
 namespace {
@@ -134,34 +135,36 @@ TEST(ByteShuffle, PlansArePureShufflesWithTheEncodersConstants) {
 }
 
 TEST(ByteShuffle, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
-    constexpr uint32_t WIDTHS[] = {0, 1, 3, 4, 5, 6, 7, 15, 16, 17, 19, 20, 21, 31, 33, 257};
-    std::mt19937 random(1515);
-    for (const auto& from : WHOLE_BYTE_FORMATS) {
-        for (const auto& to : WHOLE_BYTE_FORMATS) {
-            TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
-            std::unique_ptr<PixelCodec> s(CreatePixelCodec(a.Region(from.format)));
-            std::unique_ptr<PixelCodec> d(CreatePixelCodec(b.Region(to.format)));
-            auto plan = std::make_unique<ByteShufflePlan>();
-            ASSERT_TRUE(BuildByteShufflePlan(*s, *d, plan.get()));
-            for (uint32_t width : WIDTHS) {
-                SCOPED_TRACE(testing::Message()
-                             << from.format << " to " << to.format << " width " << width);
-                // Exactly the row's bytes, so a read past its end shows under the sanitizers.
-                std::vector<uint8_t> row(size_t(width) * from.bytes);
-                FillRandom(row, random);
-                std::vector<uint8_t> plain(size_t(width) * to.bytes + 16, 0x5A);
-                std::vector<uint8_t> fast = plain;
-                ShuffleRowPlain(*plan, row.data(), plain.data(), 0, width, 2, 1);
-                const uint32_t done = ShuffleRowFast(*plan, row.data(), fast.data(), width);
-                EXPECT_LE(done, width);
-                ShuffleRowPlain(*plan, row.data(), fast.data(), done, width, 2, 1);
-                ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), fast.size()));
-                for (size_t i = size_t(width) * to.bytes; i < fast.size(); ++i) {
-                    ASSERT_EQ(0x5A, fast[i]);
+    UnderEachCpuMask(CPU_SSSE3, [&] {
+        constexpr uint32_t WIDTHS[] = {0, 1, 3, 4, 5, 6, 7, 15, 16, 17, 19, 20, 21, 31, 33, 257};
+        std::mt19937 random(1515);
+        for (const auto& from : WHOLE_BYTE_FORMATS) {
+            for (const auto& to : WHOLE_BYTE_FORMATS) {
+                TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
+                std::unique_ptr<PixelCodec> s(CreatePixelCodec(a.Region(from.format)));
+                std::unique_ptr<PixelCodec> d(CreatePixelCodec(b.Region(to.format)));
+                auto plan = std::make_unique<ByteShufflePlan>();
+                ASSERT_TRUE(BuildByteShufflePlan(*s, *d, plan.get()));
+                for (uint32_t width : WIDTHS) {
+                    SCOPED_TRACE(testing::Message()
+                                 << from.format << " to " << to.format << " width " << width);
+                    // Exactly the row's bytes, so a read past its end shows under the sanitizers.
+                    std::vector<uint8_t> row(size_t(width) * from.bytes);
+                    FillRandom(row, random);
+                    std::vector<uint8_t> plain(size_t(width) * to.bytes + 16, 0x5A);
+                    std::vector<uint8_t> fast = plain;
+                    ShuffleRowPlain(*plan, row.data(), plain.data(), 0, width, 2, 1);
+                    const uint32_t done = ShuffleRowFast(*plan, row.data(), fast.data(), width);
+                    EXPECT_LE(done, width);
+                    ShuffleRowPlain(*plan, row.data(), fast.data(), done, width, 2, 1);
+                    ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), fast.size()));
+                    for (size_t i = size_t(width) * to.bytes; i < fast.size(); ++i) {
+                        ASSERT_EQ(0x5A, fast[i]);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 TEST(ByteShuffle, DeclinesWhatTheTablesDoNotDescribe) {

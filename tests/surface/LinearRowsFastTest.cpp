@@ -10,6 +10,7 @@
 
 #include "surface/LinearRowsFast.h"
 #include "surface/SurfaceBlitter.h"
+#include "tests/support/CpuMasks.h"
 #include "tests/surface/SurfaceTestImage.h"
 
 namespace {
@@ -45,39 +46,43 @@ std::vector<uint8_t> Resample(Picture& source, D3DFORMAT from, Picture destinati
 }
 
 TEST(LinearRowsFast, MatchesThePlainLoop) {
-    const struct {
-        uint32_t sw, sh, dw, dh;
-    } sizes[] = {{1, 1, 64, 64},    {1, 7, 4096, 1},    {7, 1, 1, 4096},    {3, 2, 65, 67},
-                 {300, 5, 97, 61},  {33, 97, 129, 127}, {640, 480, 91, 45}, {1000, 750, 123, 131},
-                 {64, 64, 4097, 1}, {511, 513, 64, 64}, {2, 4096, 3, 2048}, {129, 3, 4095, 2}};
-    const struct {
-        D3DFORMAT format;
-        uint32_t bytes;
-    } destinations[] = {
-        {D3DFMT_X8R8G8B8, 4}, {D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A4R4G4B4, 2}};
-    const uint32_t filters[] = {FILTER_LINEAR, FILTER_LINEAR | FILTER_CLAMP_U | FILTER_CLAMP_V,
-                                FILTER_LINEAR | FILTER_CLAMP_V | FILTER_DITHER};
-    std::mt19937 random(42);
-    for (const auto& size : sizes) {
-        for (D3DFORMAT from : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
-            Picture source(size.sw, size.sh, 4);
-            for (uint8_t& b : source.image.bytes) b = uint8_t(random());
-            for (const auto& to : destinations) {
-                for (uint32_t filter : filters) {
-                    SCOPED_TRACE(testing::Message()
-                                 << size.sw << "x" << size.sh << " to " << size.dw << "x" << size.dh
-                                 << " " << from << " to " << to.format << " filter 0x" << std::hex
-                                 << filter);
-                    Picture destination(size.dw, size.dh, to.bytes);
-                    for (uint8_t& b : destination.image.bytes) b = uint8_t(random());
-                    const auto expected =
-                        Resample(source, from, destination, to.format, filter, true);
-                    const auto got = Resample(source, from, destination, to.format, filter, false);
-                    ASSERT_EQ(expected, got);
+    UnderEachCpuMask(CPU_AVX2 | CPU_AVX512BW, [&] {
+        const struct {
+            uint32_t sw, sh, dw, dh;
+        } sizes[] = {{1, 1, 64, 64},     {1, 7, 4096, 1},       {7, 1, 1, 4096},
+                     {3, 2, 65, 67},     {300, 5, 97, 61},      {33, 97, 129, 127},
+                     {640, 480, 91, 45}, {1000, 750, 123, 131}, {64, 64, 4097, 1},
+                     {511, 513, 64, 64}, {2, 4096, 3, 2048},    {129, 3, 4095, 2}};
+        const struct {
+            D3DFORMAT format;
+            uint32_t bytes;
+        } destinations[] = {
+            {D3DFMT_X8R8G8B8, 4}, {D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A4R4G4B4, 2}};
+        const uint32_t filters[] = {FILTER_LINEAR, FILTER_LINEAR | FILTER_CLAMP_U | FILTER_CLAMP_V,
+                                    FILTER_LINEAR | FILTER_CLAMP_V | FILTER_DITHER};
+        std::mt19937 random(42);
+        for (const auto& size : sizes) {
+            for (D3DFORMAT from : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+                Picture source(size.sw, size.sh, 4);
+                for (uint8_t& b : source.image.bytes) b = uint8_t(random());
+                for (const auto& to : destinations) {
+                    for (uint32_t filter : filters) {
+                        SCOPED_TRACE(testing::Message()
+                                     << size.sw << "x" << size.sh << " to " << size.dw << "x"
+                                     << size.dh << " " << from << " to " << to.format
+                                     << " filter 0x" << std::hex << filter);
+                        Picture destination(size.dw, size.dh, to.bytes);
+                        for (uint8_t& b : destination.image.bytes) b = uint8_t(random());
+                        const auto expected =
+                            Resample(source, from, destination, to.format, filter, true);
+                        const auto got =
+                            Resample(source, from, destination, to.format, filter, false);
+                        ASSERT_EQ(expected, got);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 TEST(LinearRowsFast, AcceptsLargeBoxesAndDeclinesTheRest) {
@@ -91,7 +96,7 @@ TEST(LinearRowsFast, AcceptsLargeBoxesAndDeclinesTheRest) {
         const auto v = BuildLinearTaps(s->height, dh, true);
         return ResampleLinearRowsFast(*s, *d, u.get(), v.get());
     };
-    EXPECT_EQ(__builtin_cpu_supports("avx2") != 0, accepts(D3DFMT_A8R8G8B8, 64, 64, 0));
+    EXPECT_EQ(HasCpuFeature(CPU_AVX2), accepts(D3DFMT_A8R8G8B8, 64, 64, 0));
     EXPECT_FALSE(accepts(D3DFMT_A8R8G8B8, 63, 64, 0));           // below the minimum
     EXPECT_FALSE(accepts(D3DFMT_A8R8G8B8, 64, 64, 0xFF000000));  // colour key: plain loop
     EXPECT_FALSE(accepts(D3DFMT_R5G6B5, 64, 64, 0));             // not a 32-bit source

@@ -15,6 +15,7 @@
 
 #include "surface/NarrowPack.h"
 #include "surface/SurfaceBlitter.h"
+#include "tests/support/CpuMasks.h"
 #include "tests/surface/SurfaceTestImage.h"
 
 namespace {
@@ -138,45 +139,49 @@ TEST(NarrowPack, EveryCoveredPairIsFittedAndKeyedPixelsAreFound) {
 }
 
 TEST(NarrowPack, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
-    constexpr uint32_t WIDTHS[] = {0,  1,  4,  15, 16, 17, 19, 20, 21,
-                                   31, 32, 33, 47, 48, 63, 64, 65, 257};
-    std::mt19937 random(2323);
-    for (const auto& from : SOURCES) {
-        for (const auto& to : {RGB_DESTINATIONS[0], RGB_DESTINATIONS[6], RGB_DESTINATIONS[5]}) {
-            TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
-            PixelRegion dst = b.Region(to.format);
-            dst.dither = true;
-            const D3DCOLOR key = from.format == D3DFMT_A8 ? KEYS[1] : KEYS[0];
-            std::unique_ptr<PixelCodec> s(CreatePixelCodec(a.Region(from.format, key)));
-            std::unique_ptr<PixelCodec> d(CreatePixelCodec(dst));
-            auto plan = std::make_unique<NarrowPackPlan>();
-            ASSERT_TRUE(BuildNarrowPackPlan(*s, *d, plan.get()));
-            for (uint32_t width : WIDTHS) {
-                for (const auto& [z, stream] : {std::pair{0u, false}, {3u, false}, {5u, true}}) {
-                    SCOPED_TRACE(testing::Message() << from.format << " to " << to.format
-                                                    << " width " << width << " z " << z);
-                    // Exactly the row's bytes, so a read past its end shows under the sanitizers.
-                    std::vector<uint8_t> row(size_t(width) * from.bytes);
-                    for (uint8_t& v : row) v = KEY_BYTES[random() % 3];
-                    const size_t bytes = size_t(width) * to.bytes + 16;
-                    std::vector<uint8_t> plain(bytes, 0x5A);
-                    NarrowPackRowPlain(*plan, row.data(), plain.data(), 0, width, 2, z);
-                    // The vector steps start at any pixel after a plain head; streamed, at one
-                    // whose destination lies on a cache line.
-                    const uint32_t start = std::min(width, z);
-                    std::vector<uint8_t> storage(bytes + 64, 0x5A);
-                    uint8_t* fast = storage.data();
-                    while ((reinterpret_cast<uintptr_t>(fast) + start * to.bytes) % 64) ++fast;
-                    NarrowPackRowPlain(*plan, row.data(), fast, 0, start, 2, z);
-                    const uint32_t done =
-                        NarrowPackRowFast(*plan, row.data(), fast, start, width, 2, z, stream);
-                    EXPECT_LE(done, width);
-                    NarrowPackRowPlain(*plan, row.data(), fast, done, width, 2, z);
-                    ASSERT_EQ(0, std::memcmp(plain.data(), fast, bytes));
+    UnderEachCpuMask(CPU_AVX2 | CPU_AVX512BW, [&] {
+        constexpr uint32_t WIDTHS[] = {0,  1,  4,  15, 16, 17, 19, 20, 21,
+                                       31, 32, 33, 47, 48, 63, 64, 65, 257};
+        std::mt19937 random(2323);
+        for (const auto& from : SOURCES) {
+            for (const auto& to : {RGB_DESTINATIONS[0], RGB_DESTINATIONS[6], RGB_DESTINATIONS[5]}) {
+                TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
+                PixelRegion dst = b.Region(to.format);
+                dst.dither = true;
+                const D3DCOLOR key = from.format == D3DFMT_A8 ? KEYS[1] : KEYS[0];
+                std::unique_ptr<PixelCodec> s(CreatePixelCodec(a.Region(from.format, key)));
+                std::unique_ptr<PixelCodec> d(CreatePixelCodec(dst));
+                auto plan = std::make_unique<NarrowPackPlan>();
+                ASSERT_TRUE(BuildNarrowPackPlan(*s, *d, plan.get()));
+                for (uint32_t width : WIDTHS) {
+                    for (const auto& [z, stream] :
+                         {std::pair{0u, false}, {3u, false}, {5u, true}}) {
+                        SCOPED_TRACE(testing::Message() << from.format << " to " << to.format
+                                                        << " width " << width << " z " << z);
+                        // Exactly the row's bytes, so a read past its end shows under the
+                        // sanitizers.
+                        std::vector<uint8_t> row(size_t(width) * from.bytes);
+                        for (uint8_t& v : row) v = KEY_BYTES[random() % 3];
+                        const size_t bytes = size_t(width) * to.bytes + 16;
+                        std::vector<uint8_t> plain(bytes, 0x5A);
+                        NarrowPackRowPlain(*plan, row.data(), plain.data(), 0, width, 2, z);
+                        // The vector steps start at any pixel after a plain head; streamed, at one
+                        // whose destination lies on a cache line.
+                        const uint32_t start = std::min(width, z);
+                        std::vector<uint8_t> storage(bytes + 64, 0x5A);
+                        uint8_t* fast = storage.data();
+                        while ((reinterpret_cast<uintptr_t>(fast) + start * to.bytes) % 64) ++fast;
+                        NarrowPackRowPlain(*plan, row.data(), fast, 0, start, 2, z);
+                        const uint32_t done =
+                            NarrowPackRowFast(*plan, row.data(), fast, start, width, 2, z, stream);
+                        EXPECT_LE(done, width);
+                        NarrowPackRowPlain(*plan, row.data(), fast, done, width, 2, z);
+                        ASSERT_EQ(0, std::memcmp(plain.data(), fast, bytes));
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // Destinations past the streaming size: with source and destination on cache lines the rows

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "surface/PackedAverage.h"
+#include "tests/support/CpuMasks.h"
 
 namespace {
 
@@ -49,38 +50,41 @@ const std::pair<const char*, RowForm> FORMS[] = {
 };
 
 TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
-    std::mt19937 random(2024);
-    for (D3DFORMAT format : AVERAGED) {
-        const AveragerLayout* layout = FindAverager(format);
-        ASSERT_NE(layout, nullptr) << format;
-        const uint32_t bpp = layout->bytesPerPixel;
-        for (uint32_t width : WIDTHS) {
-            for (int round = 0; round < 20; ++round) {
-                // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
-                std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
-                for (size_t i = 0; i < upper.size(); ++i) {
-                    upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
-                    lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
-                }
-                std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
-                AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
-                for (const auto& [name, form] : FORMS) {
-                    SCOPED_TRACE(testing::Message()
-                                 << name << ", format " << format << " width " << width);
-                    std::vector<uint8_t> got(width * bpp + 16, SENTINEL);
-                    const uint32_t done =
-                        form(*layout, upper.data(), lower.data(), width, got.data());
-                    ASSERT_LE(done, width);
-                    ASSERT_EQ(0, std::memcmp(plain.data(), got.data(), done * bpp))
-                        << "upper " << Hex(upper.data(), upper.size()) << "\nlower "
-                        << Hex(lower.data(), lower.size()) << "\nplain "
-                        << Hex(plain.data(), plain.size()) << "\nfast  "
-                        << Hex(got.data(), got.size());
-                    for (size_t i = done * bpp; i < got.size(); ++i) ASSERT_EQ(got[i], SENTINEL);
+    UnderEachCpuMask(CPU_AVX2, [&] {
+        std::mt19937 random(2024);
+        for (D3DFORMAT format : AVERAGED) {
+            const AveragerLayout* layout = FindAverager(format);
+            ASSERT_NE(layout, nullptr) << format;
+            const uint32_t bpp = layout->bytesPerPixel;
+            for (uint32_t width : WIDTHS) {
+                for (int round = 0; round < 20; ++round) {
+                    // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
+                    std::vector<uint8_t> upper(2 * width * bpp), lower(2 * width * bpp);
+                    for (size_t i = 0; i < upper.size(); ++i) {
+                        upper[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                        lower[i] = round == 0 ? 0 : round == 1 ? 0xFF : uint8_t(random());
+                    }
+                    std::vector<uint8_t> plain(width * bpp + 16, SENTINEL);
+                    AverageRowPlain(*layout, upper.data(), lower.data(), width, plain.data());
+                    for (const auto& [name, form] : FORMS) {
+                        SCOPED_TRACE(testing::Message()
+                                     << name << ", format " << format << " width " << width);
+                        std::vector<uint8_t> got(width * bpp + 16, SENTINEL);
+                        const uint32_t done =
+                            form(*layout, upper.data(), lower.data(), width, got.data());
+                        ASSERT_LE(done, width);
+                        ASSERT_EQ(0, std::memcmp(plain.data(), got.data(), done * bpp))
+                            << "upper " << Hex(upper.data(), upper.size()) << "\nlower "
+                            << Hex(lower.data(), lower.size()) << "\nplain "
+                            << Hex(plain.data(), plain.size()) << "\nfast  "
+                            << Hex(got.data(), got.size());
+                        for (size_t i = done * bpp; i < got.size(); ++i)
+                            ASSERT_EQ(got[i], SENTINEL);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 TEST(PackedAverageFast, WritesWholeGroupsOnlyAndServesTheMipFormats) {

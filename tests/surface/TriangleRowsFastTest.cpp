@@ -13,6 +13,7 @@
 #include "surface/ResampleTables.h"
 #include "surface/SurfaceBlitter.h"
 #include "surface/TriangleRows.h"
+#include "tests/support/CpuMasks.h"
 #include "tests/surface/SurfaceTestImage.h"
 
 namespace {
@@ -141,46 +142,50 @@ Resampled Resample(TestImage source, D3DFORMAT from, TestImage destination, D3DF
 }
 
 TEST(TriangleRowsFast, TheWholeFilterMatchesItsPlainLoops) {
-    const uint32_t sizes[] = {1, 2, 3, 5, 17};
-    const struct {
-        uint32_t sw, sh, dw, dh;
-    } ratios[] = {{31, 7, 7, 31}, {100, 37, 37, 100}, {1000, 3, 1024, 5}, {2, 77, 2, 512}};
-    const struct {
-        D3DFORMAT format;
-        uint32_t bytes;
-    } targets[] = {{D3DFMT_X8R8G8B8, 4}, {D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_L8, 1}};
-    const uint32_t filters[] = {FILTER_TRIANGLE, FILTER_TRIANGLE | FILTER_DITHER,
-                                FILTER_TRIANGLE | FILTER_CLAMP_U | FILTER_CLAMP_V,
-                                FILTER_TRIANGLE | FILTER_CLAMP_V | FILTER_DITHER};
+    UnderEachCpuMask(CPU_AVX, [&] {
+        const uint32_t sizes[] = {1, 2, 3, 5, 17};
+        const struct {
+            uint32_t sw, sh, dw, dh;
+        } ratios[] = {{31, 7, 7, 31}, {100, 37, 37, 100}, {1000, 3, 1024, 5}, {2, 77, 2, 512}};
+        const struct {
+            D3DFORMAT format;
+            uint32_t bytes;
+        } targets[] = {
+            {D3DFMT_X8R8G8B8, 4}, {D3DFMT_A8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_L8, 1}};
+        const uint32_t filters[] = {FILTER_TRIANGLE, FILTER_TRIANGLE | FILTER_DITHER,
+                                    FILTER_TRIANGLE | FILTER_CLAMP_U | FILTER_CLAMP_V,
+                                    FILTER_TRIANGLE | FILTER_CLAMP_V | FILTER_DITHER};
 
-    std::vector<std::array<uint32_t, 4>> cases;
-    for (uint32_t sw : sizes)
-        for (uint32_t sh : sizes)
-            for (uint32_t dw : sizes)
-                for (uint32_t dh : sizes)
-                    if ((sw + sh + dw + dh) % 3 == 0 || sw == dh) cases.push_back({sw, sh, dw, dh});
-    for (const auto& r : ratios) cases.push_back({r.sw, r.sh, r.dw, r.dh});
+        std::vector<std::array<uint32_t, 4>> cases;
+        for (uint32_t sw : sizes)
+            for (uint32_t sh : sizes)
+                for (uint32_t dw : sizes)
+                    for (uint32_t dh : sizes)
+                        if ((sw + sh + dw + dh) % 3 == 0 || sw == dh)
+                            cases.push_back({sw, sh, dw, dh});
+        for (const auto& r : ratios) cases.push_back({r.sw, r.sh, r.dw, r.dh});
 
-    std::mt19937 random(1500);
-    for (const auto& c : cases) {
-        TestImage source(c[0], c[1], 1, 4);
-        source.Fill([&](uint32_t, uint32_t, uint32_t) { return uint32_t(random()); });
-        for (const auto& target : targets) {
-            for (uint32_t filter : filters) {
-                SCOPED_TRACE(testing::Message()
-                             << c[0] << "x" << c[1] << " to " << c[2] << "x" << c[3] << ", format "
-                             << target.format << ", filter 0x" << std::hex << filter);
-                const TestImage blank(c[2], c[3], 1, target.bytes);
-                const Resampled plain =
-                    Resample(source, D3DFMT_A8R8G8B8, blank, target.format, filter, true);
-                const Resampled fast =
-                    Resample(source, D3DFMT_A8R8G8B8, blank, target.format, filter, false);
-                ASSERT_EQ(S_OK, plain.result);
-                ASSERT_EQ(S_OK, fast.result);
-                ASSERT_EQ(plain.bytes, fast.bytes);
+        std::mt19937 random(1500);
+        for (const auto& c : cases) {
+            TestImage source(c[0], c[1], 1, 4);
+            source.Fill([&](uint32_t, uint32_t, uint32_t) { return uint32_t(random()); });
+            for (const auto& target : targets) {
+                for (uint32_t filter : filters) {
+                    SCOPED_TRACE(testing::Message() << c[0] << "x" << c[1] << " to " << c[2] << "x"
+                                                    << c[3] << ", format " << target.format
+                                                    << ", filter 0x" << std::hex << filter);
+                    const TestImage blank(c[2], c[3], 1, target.bytes);
+                    const Resampled plain =
+                        Resample(source, D3DFMT_A8R8G8B8, blank, target.format, filter, true);
+                    const Resampled fast =
+                        Resample(source, D3DFMT_A8R8G8B8, blank, target.format, filter, false);
+                    ASSERT_EQ(S_OK, plain.result);
+                    ASSERT_EQ(S_OK, fast.result);
+                    ASSERT_EQ(plain.bytes, fast.bytes);
+                }
             }
         }
-    }
+    });
 }
 
 }  // namespace
