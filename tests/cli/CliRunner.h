@@ -30,6 +30,15 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// s between single quotes, for a command line. Built by appending: GCC 12 warns, wrongly, of
+// overlapping copies where a literal is put before a temporary string.
+inline std::string Quoted(const std::string& s) {
+    std::string quoted = "'";
+    quoted += s;
+    quoted += '\'';
+    return quoted;
+}
+
 // Single quotes around each argument; arguments hold no single quote.
 inline RunResult RunTessary(const std::filesystem::path& folder, const std::string& arguments) {
     const std::filesystem::path errFile = folder / "stderr.txt";

@@ -26,7 +26,7 @@ TEST(CommandLineTest, OptionsReachTheEntryPointsAndTheResultIsPrinted) {
             << "# a device of 64 x 64 mip-mapped textures\ncaps mipmap\nmax-size 64 64\n"
                "texture R5G6B5 L8\n";
     }
-    const std::string ship = "'" + cli::ShipPicture() + "'";
+    const std::string ship = cli::Quoted(cli::ShipPicture());
     const struct {
         std::string arguments;
         std::string printed;  // after "INPUT -> OUTPUT: "
@@ -94,7 +94,7 @@ uint64_t SquaredErrorAgainstShip(const fs::path& png) {
 
 TEST(CommandLineTest, RefinedQualityComesCloserToThePicture) {
     cli::ScratchFolder scratch("tessary_quality");
-    const std::string ship = "'" + cli::ShipPicture() + "'";
+    const std::string ship = cli::Quoted(cli::ShipPicture());
     uint64_t error[3] = {};
     const char* qualities[] = {"fast", "high", "best"};
     for (int q = 0; q < 3; ++q) {
@@ -121,8 +121,11 @@ TEST(CommandLineTest, CubesFromSixFacesAndLevelsBackToPng) {
     cli::ScratchFolder scratch("tessary_cube");
     std::string faces;
     for (int f = 0; f < 6; ++f) {
-        fs::copy_file(cli::ShipPicture(), scratch.Path() / ("f" + std::to_string(f) + ".bmp"));
-        faces += " f" + std::to_string(f) + ".bmp";
+        std::string face = "f";
+        face += std::to_string(f);
+        face += ".bmp";
+        fs::copy_file(cli::ShipPicture(), scratch.Path() / face);
+        faces += " " + face;
     }
     cli::RunResult r = cli::RunTessary(
         scratch.Path(), "convert" + faces + " --cube -o sky.dds --format DXT5 --mips 3");
@@ -148,7 +151,7 @@ TEST(CommandLineTest, FailuresGiveTheirMessageAndStatus) {
     { std::ofstream(scratch.Path() / "junk.png") << "not an image at all"; }
     { std::ofstream(scratch.Path() / "bad.profile") << "caps mipmap\nmax-sizes 64 64\n"; }
     { std::ofstream(scratch.Path() / "a-file") << "x"; }
-    const std::string ship = "'" + cli::ShipPicture() + "'";
+    const std::string ship = cli::Quoted(cli::ShipPicture());
     const struct {
         std::string arguments;
         int status;
