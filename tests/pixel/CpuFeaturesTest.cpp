@@ -37,6 +37,7 @@ TEST(CpuFeatures, DetectionAgreesWithTheKernelsFlags) {
 
 TEST(CpuFeatures, TheMaskTurnsFeaturesOffForItsLifetime) {
     const uint32_t detected = DetectedCpuFeatures();
+    const uint32_t before = CpuFeatureMask();  // all, unless the run masks features itself
     {
         ScopedCpuFeatureMask mask(CPU_ALL_FEATURES & ~CPU_AVX2);
         EXPECT_FALSE(HasCpuFeature(CPU_AVX2));
@@ -47,8 +48,8 @@ TEST(CpuFeatures, TheMaskTurnsFeaturesOffForItsLifetime) {
         }
         EXPECT_EQ(CPU_ALL_FEATURES & ~CPU_AVX2, CpuFeatureMask());
     }
-    EXPECT_EQ(CPU_ALL_FEATURES, CpuFeatureMask());
-    EXPECT_EQ((detected & CPU_AVX2) != 0, HasCpuFeature(CPU_AVX2));
+    EXPECT_EQ(before, CpuFeatureMask());
+    EXPECT_EQ((detected & before & CPU_AVX2) != 0, HasCpuFeature(CPU_AVX2));
     EXPECT_EQ(detected, DetectedCpuFeatures());  // masking never changes what was detected
 }
 

@@ -1,0 +1,18 @@
+// tests/support/CpuMaskSetting.cpp
+// TESSARY_TEST_CPU_MASK (hexadecimal CpuFeature bits) masks processor features for a whole test
+// run, so every suite can be run again with the wide forms off: `TESSARY_TEST_CPU_MASK=0 ctest`.
+// Tests that set a mask of their own still do.
+#include <cstdlib>
+
+#include "pixel/CpuFeatures.h"
+
+namespace {
+
+const bool CPU_MASK_SET = [] {
+    const char* setting = std::getenv("TESSARY_TEST_CPU_MASK");
+    if (!setting || !*setting) return false;
+    SetCpuFeatureMask(uint32_t(std::strtoul(setting, nullptr, 16)));
+    return true;
+}();
+
+}  // namespace
