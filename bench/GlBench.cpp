@@ -12,12 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/FrameScene.h"
 #include "gfx/D3D8.h"
 #include "gfx/Ref.h"
 #include "gfx/gl/GlRuntime.h"
-#include "math/Matrix.h"
 #include "pixel/PixelRegion.h"
-#include "platform/Windows.h"
 #include "texture/TextureFromFile.h"
 
 namespace {
@@ -106,146 +105,15 @@ void BM_GlBaselineTexImage(benchmark::State& state) {
 }
 BENCHMARK(BM_GlBaselineTexImage)->Arg(SIDE)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-struct Vertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-
-constexpr uint32_t GRID = 16;
-
-LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// The demonstration's scene as FrameBench draws it, on the OpenGL runtime.
-class GlScene {
-public:
-    bool Open(UINT width, UINT height) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        WNDCLASSEXA c = {};
-        c.cbSize = sizeof c;
-        c.lpfnWndProc = PlainProc;
-        c.lpszClassName = "GL Frame Bench";
-        RegisterClassExA(&c);
-        window = CreateWindowExA(0, "GL Frame Bench", "Frame", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                 480, nullptr, nullptr, nullptr, nullptr);
-        if (!window) return false;
-        *d3d.Out() = gl::CreateRuntime(D3D_SDK_VERSION);
-        if (!d3d) return false;
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = width;
-        p.BackBufferHeight = height;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                     &p, device.Out()))) {
-            return false;
-        }
-        D3DMATRIX m;
-        PerspectiveFovMatrix(&m, std::bit_cast<float>(0x3F060A92u), 1.0f, 1.0f, 100.0f);
-        device->SetTransform(D3DTS_PROJECTION, &m);
-        device->SetTransform(D3DTS_VIEW, TranslationMatrix(&m, 0.0f, 0.0f, 10.0f));
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                         texture.Out()))) {
-            return false;
-        }
-        D3DLOCKED_RECT locked;
-        if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) return false;
-        for (uint32_t y = 0; y < 256; ++y) {
-            for (uint32_t x = 0; x < 256; ++x) {
-                const uint32_t c = x << 16 | y << 8 | ((x ^ y) & 0xFF);
-                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &c, 4);
-            }
-        }
-        texture->UnlockRect(0);
-        const float s = 1.0f / GRID;
-        for (uint32_t i = 0; i < GRID * GRID; ++i) {
-            const float x0 = float(i % GRID) * s, y0 = float(i / GRID) * s;
-            Piece& piece = pieces[i];
-            piece.vertices[0] = {-s / 2, -s / 2, 0, 0xFFFFFFFF, x0, 1 - y0};
-            piece.vertices[1] = {s / 2, -s / 2, 0, 0xFFFFFFFF, x0 + s, 1 - y0};
-            piece.vertices[2] = {-s / 2, s / 2, 0, 0xFFFFFFFF, x0, 1 - y0 - s};
-            piece.vertices[3] = {s / 2, s / 2, 0, 0xFFFFFFFF, x0 + s, 1 - y0 - s};
-            piece.pos[0] = x0 + s / 2;
-            piece.pos[1] = y0 + s / 2;
-        }
-        return true;
-    }
-
-    ~GlScene() {
-        texture.Reset();
-        device.Reset();
-        d3d.Reset();
-        if (window) DestroyWindow(window);
-    }
-
-    // As FrameBench: random spin rates and speeds from a fixed seed, then steps updates.
-    void Advance(bool explode, int steps) {
-        std::mt19937 random(7);
-        const float pi = 3.1415927f;
-        const int half = GRID / 2;
-        for (uint32_t i = 0; i < GRID * GRID; ++i) {
-            Piece& p = pieces[i];
-            if (explode) {
-                for (float& rate : p.rates) rate = pi / float(random() % 2000 + 50);
-                const float speed = float((random() % 1000) / 25000.0);
-                p.vel[0] = float(int(i % GRID) - half) / half * speed;
-                p.vel[1] = float(int(i / GRID) - half) / half * speed;
-            }
-            for (int step = 0; step < steps; ++step) {
-                for (int k = 0; k < 2; ++k) p.pos[k] += p.vel[k];
-                for (int k = 0; k < 3; ++k) p.angles[k] += p.rates[k];
-            }
-            D3DMATRIX t, r;
-            TranslationMatrix(&t, p.pos[0], p.pos[1], 0);
-            YawPitchRollMatrix(&r, p.angles[0], p.angles[1], p.angles[2]);
-            MultiplyMatrices(&p.world, &r, &t);
-        }
-    }
-
-    void Frame() {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        device->SetVertexShader(0x142);
-        device->SetTexture(0, texture.Get());
-        for (Piece& p : pieces) {
-            D3DMATRIX world = p.world;
-            device->SetTransform(D3DTS_WORLD, &world);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, p.vertices, sizeof(Vertex));
-        }
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-
-private:
-    struct Piece {
-        Vertex vertices[4];
-        float pos[2] = {}, vel[2] = {}, angles[3] = {}, rates[3] = {};
-        D3DMATRIX world;
-    };
-    HWND window = nullptr;
-    Ref<IDirect3D8> d3d;
-    Ref<IDirect3DDevice8> device;
-    Ref<IDirect3DTexture8> texture;
-    Piece pieces[GRID * GRID];
-};
-
 void GlFrame(benchmark::State& state, bool explode) {
-    GlScene scene;
-    if (!scene.Open(1024, 768)) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);  // before the runtime makes its context
+    FrameScene scene;
+    if (!scene.Open(gl::CreateRuntime(D3D_SDK_VERSION), 1024, 768)) {
         state.SkipWithError("no offscreen window or OpenGL 3.3 context");
         return;
     }
-    scene.Advance(explode, explode ? 120 : 0);
+    if (explode) scene.Explode();
+    for (int i = 0; i < (explode ? 120 : 1); ++i) scene.Update();  // as the software frames
     for (auto _ : state) scene.Frame();
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
