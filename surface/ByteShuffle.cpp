@@ -176,15 +176,9 @@ uint32_t ShuffleRowFast(const ByteShufflePlan& plan, const uint8_t* from, uint8_
 }
 
 bool ConvertByShuffle(const PixelCodec& source, const PixelCodec& destination) {
-    if (source.hasColorKey || source.hasPalette || destination.hasPalette) return false;
+    if (source.hasColorKey) return false;
     if (!WholeByteLayout(source.format) || !WholeByteLayout(destination.format)) return false;
-    if (source.width != destination.width || source.height != destination.height ||
-        source.depth != destination.depth) {
-        return false;
-    }
-    const uint64_t pixels = uint64_t(destination.width) * destination.height * destination.depth;
-    if (pixels < BYTE_SHUFFLE_MINIMUM_PIXELS) return false;
-    if (BoxesOverlap(source, destination)) return false;
+    if (!SuitsTableForm(source, destination, BYTE_SHUFFLE_MINIMUM_PIXELS)) return false;
 
     std::unique_ptr<ByteShufflePlan> plan(new (std::nothrow) ByteShufflePlan);
     if (!plan || !BuildByteShufflePlan(source, destination, plan.get())) return false;

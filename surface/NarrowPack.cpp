@@ -596,15 +596,8 @@ uint32_t NarrowPackRowFast(const NarrowPackPlan& plan, const uint8_t* from, uint
 }
 
 bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination) {
-    if (source.hasPalette || destination.hasPalette) return false;
     if (!WholeByteLayout(source.format) || !DestinationLayout(destination.format)) return false;
-    if (source.width != destination.width || source.height != destination.height ||
-        source.depth != destination.depth) {
-        return false;
-    }
-    const uint64_t pixels = uint64_t(destination.width) * destination.height * destination.depth;
-    if (pixels < NARROW_PACK_MINIMUM_PIXELS) return false;
-    if (BoxesOverlap(source, destination)) return false;
+    if (!SuitsTableForm(source, destination, NARROW_PACK_MINIMUM_PIXELS)) return false;
 
     std::unique_ptr<NarrowPackPlan> plan(new (std::nothrow) NarrowPackPlan);
     if (!plan || !BuildNarrowPackPlan(source, destination, plan.get())) return false;

@@ -48,3 +48,14 @@ bool BoxesOverlap(const PixelCodec& source, const PixelCodec& destination) {
     const Span read = BoxSpan(source), written = BoxSpan(destination);
     return read.begin < written.end && written.begin < read.end;
 }
+
+bool SuitsTableForm(const PixelCodec& source, const PixelCodec& destination,
+                    uint64_t minimumPixels) {
+    if (source.hasPalette || destination.hasPalette) return false;
+    if (source.width != destination.width || source.height != destination.height ||
+        source.depth != destination.depth) {
+        return false;
+    }
+    const uint64_t pixels = uint64_t(destination.width) * destination.height * destination.depth;
+    return pixels >= minimumPixels && !BoxesOverlap(source, destination);
+}

@@ -23,6 +23,11 @@ PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPer
 // its decoder spreads one byte over three channels and its encoder weighs three into one.
 const PackedLayout* WholeByteLayout(D3DFORMAT format);
 
+// The conditions both table forms share: no palette on either side, boxes of one size holding at
+// least minimumPixels (below that, building a plan costs more than it saves), and boxes apart.
+bool SuitsTableForm(const PixelCodec& source, const PixelCodec& destination,
+                    uint64_t minimumPixels);
+
 // True when the bytes the two codecs' boxes span meet. The float rows read a whole row before
 // writing it; the table forms do not, so memory shared by the two sides goes to the float rows.
 bool BoxesOverlap(const PixelCodec& source, const PixelCodec& destination);
