@@ -1,7 +1,8 @@
 // gfx/common/DeviceBase.h
 // The part of a device both runtimes keep the same way: its reference count, its runtime, caps
-// and display mode, texture creation and UpdateTexture, and the states it records for drawing.
-// The back buffer, texture storage and drawing are each runtime's own.
+// and display mode, its creation and the full-screen switch, texture creation and UpdateTexture,
+// and the states it records for drawing. The back buffer, texture storage and drawing are each
+// runtime's own.
 #pragma once
 
 #include "gfx/D3D8.h"
@@ -9,18 +10,38 @@
 #include "gfx/common/Objects.h"
 #include "gfx/common/Presentation.h"
 #include "gfx/common/Textures.h"
+#include "platform/Display.h"
 
 namespace gfxcommon {
 
-// Device: the derived device, which checks the arguments of a new texture (CheckTextureArguments:
-// kind counted as by ResourceKindOf, *levels 0 becomes the full chain) and copies one level of an
+// Device: the derived device, which makes what it draws into for a checked presentation
+// (CreateBackBuffer), checks the arguments of a new texture (CheckTextureArguments: kind counted
+// as by ResourceKindOf, *levels 0 becomes the full chain) and copies one level of an
 // UpdateTexture between textures of the same layout (UpdateLevel). Runtime: the runtime's
-// IDirect3D8 object with its Caps and CurrentDisplayMode, held (AddRef and Release) by the derived
-// device. Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and
-// Hooks::FailUpdate may fail a creation or an UpdateTexture on purpose.
+// IDirect3D8 object with its Caps and CurrentDisplayMode, held by the device for its whole life.
+// Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and Hooks::FailUpdate may
+// fail a creation or an UpdateTexture on purpose.
 template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
 public:
+    // Checks the presentation parameters, has the back buffer made and takes over the screen for
+    // a full-screen device; the runtime calls it once, on a new device. On failure the device is
+    // released, and its destructor gives back what was made.
+    HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters) {
+        Presentation p;
+        HRESULT hr = CheckPresentation(focusWindow, parameters, &p);
+        if (FAILED(hr)) return hr;
+        hr = Self()->CreateBackBuffer(p);
+        if (FAILED(hr)) return hr;
+        if (!parameters.Windowed) {
+            if (!SetWindowFullscreen(p.target, p.width, p.height)) return D3DERR_NOTAVAILABLE;
+            fullscreen = true;
+        }
+        window = p.target;
+        displayMode = p.mode;
+        return D3D_OK;
+    }
+
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture8** texture) override {
         HRESULT hr;
@@ -110,8 +131,17 @@ public:
     void ForgetTexture(Core* texture) { textures.Forget(texture); }
 
 protected:
-    explicit DeviceBase(Runtime* owner) : runtime(owner) {}
+    explicit DeviceBase(Runtime* owner) : runtime(owner) { runtime->AddRef(); }
+    // Runs after the derived device has let go of what it made through its runtime.
+    ~DeviceBase() override { runtime->Release(); }
     Device* Self() { return static_cast<Device*>(this); }
+
+    // Gives the screen back; the window may be gone already, and the platform then has nothing to
+    // give back.
+    void LeaveFullscreen() {
+        if (fullscreen) SetWindowFullscreen(window, 0, 0);
+        fullscreen = false;
+    }
 
     // Checks the presentation parameters against the runtime's current display mode.
     HRESULT CheckPresentation(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters,

@@ -54,29 +54,29 @@ public:
     DWORD GetLevelCount() override { return this->levelCount; }
 };
 
-// The description of a surface-like level and of a volume level of a texture. Core: the
-// runtime's texture base, with its format, usage and pool.
-template <typename Core>
-void DescribeSurface(const Core& core, const LevelLayout& layout, D3DSURFACE_DESC* desc) {
+// What the description of a level says whether it is a surface or a volume. Core: the runtime's
+// texture base, with its format, usage and pool; Desc: D3DSURFACE_DESC or D3DVOLUME_DESC.
+template <typename Core, typename Desc>
+void DescribeLevel(const Core& core, const LevelLayout& layout, D3DRESOURCETYPE type, Desc* desc) {
     desc->Format = core.format;
-    desc->Type = D3DRTYPE_SURFACE;
+    desc->Type = type;
     desc->Usage = core.usage;
     desc->Pool = core.pool;
     desc->Size = uint32_t(layout.bytes);
-    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
     desc->Width = layout.width;
     desc->Height = layout.height;
 }
 
+// The description of a surface-like level and of a volume level of a texture.
+template <typename Core>
+void DescribeSurface(const Core& core, const LevelLayout& layout, D3DSURFACE_DESC* desc) {
+    DescribeLevel(core, layout, D3DRTYPE_SURFACE, desc);
+    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+}
+
 template <typename Core>
 void DescribeVolume(const Core& core, const LevelLayout& layout, D3DVOLUME_DESC* desc) {
-    desc->Format = core.format;
-    desc->Type = D3DRTYPE_VOLUME;
-    desc->Usage = core.usage;
-    desc->Pool = core.pool;
-    desc->Size = uint32_t(layout.bytes);
-    desc->Width = layout.width;
-    desc->Height = layout.height;
+    DescribeLevel(core, layout, D3DRTYPE_VOLUME, desc);
     desc->Depth = layout.depth;
 }
 

@@ -1,17 +1,16 @@
 // gfx/gl/Device.cpp
-// The device: creation, capabilities and display mode, texture creation and UpdateTexture, and
-// the states kept for drawing. The back buffer and drawing are in Draw.cpp.
+// The device's own part of what gfx/common/DeviceBase.h does: what it draws into, the texture
+// arguments the driver takes, and the upload of an UpdateTexture. The framebuffer, the shader
+// pair and drawing are in Draw.cpp.
 #include <cstring>
 #include <new>
 
 #include "gfx/common/Checks.h"
 #include "gfx/gl/Objects.h"
-#include "platform/Display.h"
 
 namespace gl {
 
 Device::Device(Runtime* owner) : DeviceBase(owner) {
-    runtime->AddRef();
     NoteObjectCreated();
     // The shader reads the alpha arguments too.
     for (DWORD* stage : state.stageStates) {
@@ -21,7 +20,7 @@ Device::Device(Runtime* owner) : DeviceBase(owner) {
 }
 
 Device::~Device() {
-    if (fullscreen) SetWindowFullscreen(window, 0, 0);
+    LeaveFullscreen();
     MakeCurrent();
     if (pipeline.program) glDeleteProgram(pipeline.program);
     if (pipeline.vertexArray) glDeleteVertexArrays(1, &pipeline.vertexArray);
@@ -29,26 +28,15 @@ Device::~Device() {
     if (pipeline.sampler) glDeleteSamplers(1, &pipeline.sampler);
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
     if (colourBuffer) glDeleteRenderbuffers(1, &colourBuffer);
-    runtime->Release();
     NoteObjectDestroyed();
 }
 
-HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters) {
-    gfxcommon::Presentation p;
-    const HRESULT checked = CheckPresentation(focusWindow, parameters, &p);
-    if (FAILED(checked)) return checked;
+HRESULT Device::CreateBackBuffer(const gfxcommon::Presentation& p) {
     presentPixels.reset(new (std::nothrow) uint32_t[size_t(p.width) * p.height]);
     if (!presentPixels) return E_OUTOFMEMORY;
-    HRESULT hr = CreateBackBuffer(p.format, p.width, p.height);
-    if (SUCCEEDED(hr)) hr = CreatePipeline();
+    const HRESULT hr = CreateFramebuffer(p.format, p.width, p.height);
     if (FAILED(hr)) return hr;
-    if (!parameters.Windowed) {
-        if (!SetWindowFullscreen(p.target, p.width, p.height)) return D3DERR_NOTAVAILABLE;
-        fullscreen = true;
-    }
-    window = p.target;
-    displayMode = p.mode;
-    return D3D_OK;
+    return CreatePipeline();
 }
 
 HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,

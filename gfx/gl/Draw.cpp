@@ -117,7 +117,7 @@ constexpr DWORD FVF_TEXCOUNT_MASK = 0xF00;
 
 }  // namespace
 
-HRESULT Device::CreateBackBuffer(D3DFORMAT format, uint32_t width, uint32_t height) {
+HRESULT Device::CreateFramebuffer(D3DFORMAT format, uint32_t width, uint32_t height) {
     MakeCurrent();
     glGenFramebuffers(1, &framebuffer);
     glGenRenderbuffers(1, &colourBuffer);

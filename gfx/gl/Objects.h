@@ -12,6 +12,7 @@
 
 #include "gfx/D3D8.h"
 #include "gfx/common/DeviceBase.h"
+#include "gfx/common/TextureLevels.h"
 #include "gfx/common/Textures.h"
 #include "gfx/gl/Formats.h"
 
@@ -27,6 +28,11 @@ GLenum TakeError(bool allocation);
 HRESULT ResultOf(GLenum error);
 
 enum Kind : uint32_t { KIND_TEXTURE = 0, KIND_CUBE = 1, KIND_VOLUME = 2, KIND_COUNT = 3 };
+
+// Resources.cpp: the OpenGL target of a kind of texture, and the target of one face's images in
+// it (a cube's faces have one each; other textures are one image target).
+GLenum TextureTarget(Kind kind);
+GLenum FaceTarget(GLenum target, uint32_t face);
 
 // A hidden window with an OpenGL 3.3 core context, made current by every call that draws or
 // uploads.
@@ -74,12 +80,8 @@ private:
     uint64_t accepted[KIND_COUNT] = {};  // bit i: GlFormats()[i]
 };
 
-// One level of one face: its layout, its system-memory copy, its lock.
-struct Level {
-    LevelLayout layout;
-    uint8_t* bits = nullptr;  // null in the default pool
-    bool locked = false;
-    bool readOnly = false;
+// One level of one face: its layout, its system-memory copy (null in the default pool), its lock.
+struct Level : gfxcommon::LevelBase {
     bool uploaded = false;  // the OpenGL level holds what the memory copy holds
     Region region = {};     // the locked region
 };
@@ -87,7 +89,7 @@ struct Level {
 class Device;
 
 // What the three textures share: description, memory, the OpenGL texture, levels and locks.
-class TextureCore : public gfxcommon::TextureDescription<Device> {
+class TextureCore : public gfxcommon::TextureLevels<Device, Level> {
 public:
     virtual ~TextureCore();
 
@@ -98,7 +100,6 @@ public:
                        uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage,
                        D3DFORMAT format, D3DPOOL pool);
 
-    Level& LevelAt(uint32_t face, uint32_t level) { return levels[face * levelCount + level]; }
     // Locks a level (all of it when region is null). Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
     HRESULT LockLevel(Level& level, const Region* region, DWORD flags, void** bits, INT* pitch,
@@ -113,7 +114,6 @@ public:
     HRESULT SendPendingLevels();
     Region WholeLevel(const Level& level) const;
 
-    const StorageUnit* unit = nullptr;
     const GlFormat* glFormat = nullptr;  // null when the texture lives only in memory
     GLenum target = 0;
     GLuint name = 0;
@@ -125,7 +125,6 @@ private:
         void operator()(uint8_t* p) const;
     };
     std::unique_ptr<uint8_t, FreeMemory> memory;
-    std::unique_ptr<Level[]> levels;
 };
 
 using Hooks = gfxcommon::NoHooks;
@@ -148,9 +147,8 @@ public:
     explicit Device(Runtime* owner);
     ~Device() override;
 
-    HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
-
     // What the device base asks of this device (gfx/common/DeviceBase.h).
+    HRESULT CreateBackBuffer(const gfxcommon::Presentation& presentation);
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
@@ -169,8 +167,8 @@ public:
     bool ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height);
 
 private:
-    // Draw.cpp: the back buffer and the shader pair, made once at creation.
-    HRESULT CreateBackBuffer(D3DFORMAT format, uint32_t width, uint32_t height);
+    // Draw.cpp: the framebuffer and the shader pair, made once at creation.
+    HRESULT CreateFramebuffer(D3DFORMAT format, uint32_t width, uint32_t height);
     HRESULT CreatePipeline();
     void ApplyStates();
 

@@ -4,23 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "gfx/common/Checks.h"
 #include "gfx/gl/Objects.h"
 #include "platform/Memory.h"
 
 namespace gl {
 
 namespace {
-
-GLenum TargetOf(D3DRESOURCETYPE type) {
-    switch (type) {
-        case D3DRTYPE_CUBETEXTURE:
-            return GL_TEXTURE_CUBE_MAP;
-        case D3DRTYPE_VOLUMETEXTURE:
-            return GL_TEXTURE_3D;
-        default:
-            return GL_TEXTURE_2D;
-    }
-}
 
 uint32_t Span(uint32_t from, uint32_t to) {
     return to - from;
@@ -44,6 +34,21 @@ void ResetUnpackLayout() {
 
 }  // namespace
 
+GLenum TextureTarget(Kind kind) {
+    switch (kind) {
+        case KIND_CUBE:
+            return GL_TEXTURE_CUBE_MAP;
+        case KIND_VOLUME:
+            return GL_TEXTURE_3D;
+        default:
+            return GL_TEXTURE_2D;
+    }
+}
+
+GLenum FaceTarget(GLenum target, uint32_t face) {
+    return target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+}
+
 void TextureCore::FreeMemory::operator()(uint8_t* p) const {
     std::free(p);
 }
@@ -66,34 +71,24 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
                                poolCode);
     NoteObjectCreated();
-    unit = FindStorageUnit(formatCode);
     // System-memory and scratch textures live only in memory; the default pool only in OpenGL.
     const bool inGl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
     const bool inMemory = pool != D3DPOOL_DEFAULT;
     glFormat = inGl ? FindGlFormat(formatCode) : nullptr;
-    target = TargetOf(resourceType);
+    uint32_t kind = KIND_TEXTURE;
+    gfxcommon::ResourceKindOf(resourceType, &kind);  // always a texture type, so always a kind
+    target = TextureTarget(Kind(kind));
 
-    const uint32_t count = faces * levelTotal;
-    std::unique_ptr<Level[]> made(new (std::nothrow) Level[count]);
-    if (!made) return E_OUTOFMEMORY;
-    uint64_t offset = 0;
-    for (uint32_t face = 0; face < faces; ++face) {
-        for (uint32_t level = 0; level < levelTotal; ++level) {
-            if (!gfxcommon::AppendLevelLayout(*unit, width, height, depth, level, &offset,
-                                              &made[face * levelTotal + level].layout)) {
-                return E_OUTOFMEMORY;
-            }
-        }
-    }
+    uint64_t bytes;
+    if (!LayOutLevels(width, height, depth, &bytes)) return E_OUTOFMEMORY;
     if (inMemory) {
         // Zeroed pages come from the system untouched until the library writes them; large ones
         // spare a fault per small page when it does.
-        memory.reset(static_cast<uint8_t*>(std::calloc(size_t(offset), 1)));
+        memory.reset(static_cast<uint8_t*>(std::calloc(size_t(bytes), 1)));
         if (!memory) return E_OUTOFMEMORY;
-        AdviseLargePages(memory.get(), size_t(offset));
-        for (uint32_t i = 0; i < count; ++i) made[i].bits = memory.get() + made[i].layout.offset;
+        AdviseLargePages(memory.get(), size_t(bytes));
+        PlaceLevels(memory.get());
     }
-    levels = std::move(made);
     return glFormat ? AllocateGlLevels() : D3D_OK;
 }
 
@@ -111,8 +106,7 @@ HRESULT TextureCore::AllocateGlLevels() {
     const GLenum dataFormat = glFormat->compressed ? GL_RGBA : glFormat->uploadFormat;
     const GLenum dataType = glFormat->compressed ? GL_UNSIGNED_BYTE : glFormat->uploadType;
     for (uint32_t face = 0; face < faceCount; ++face) {
-        const GLenum image =
-            target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+        const GLenum image = FaceTarget(target, face);
         for (uint32_t level = 0; level < levelCount; ++level) {
             const LevelLayout& l = LevelAt(face, level).layout;
             if (target == GL_TEXTURE_3D) {
@@ -136,8 +130,7 @@ HRESULT TextureCore::Upload(uint32_t face, uint32_t mip, const Region& region,
     if (w == 0 || h == 0 || d == 0) return D3D_OK;
     device->MakeCurrent();
     glBindTexture(target, name);
-    const GLenum image =
-        target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+    const GLenum image = FaceTarget(target, face);
     const uint8_t* start = levelBits + gfxcommon::RegionOffset(*unit, layout, region);
     if (glFormat->compressed) {
         // Row of blocks by row of blocks: each is contiguous in memory, and the last may be
@@ -181,19 +174,11 @@ Region TextureCore::WholeLevel(const Level& level) const {
 HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, void** bits,
                                INT* pitch, INT* slicePitch) {
     // Default-pool levels live only in OpenGL: callers stage through system memory.
-    if (!level.bits || level.locked) return D3DERR_INVALIDCALL;
-    uint64_t offset = 0;
-    if (region) {
-        if (!gfxcommon::IsValidRegion(*unit, level.layout, *region)) return D3DERR_INVALIDCALL;
-        offset = gfxcommon::RegionOffset(*unit, level.layout, *region);
-    }
-    level.locked = true;
-    level.readOnly = (flags & D3DLOCK_READONLY) != 0;
-    level.region = region ? *region : WholeLevel(level);
-    *bits = level.bits + offset;
-    *pitch = INT(level.layout.pitch);
-    if (slicePitch) *slicePitch = INT(level.layout.slicePitch);
-    return D3D_OK;
+    if (!level.bits) return D3DERR_INVALIDCALL;
+    return LockLevelBits(level, region, bits, pitch, slicePitch, [&](Level& locked) {
+        locked.readOnly = (flags & D3DLOCK_READONLY) != 0;
+        locked.region = region ? *region : WholeLevel(locked);
+    });
 }
 
 HRESULT TextureCore::UnlockLevel(uint32_t face, uint32_t mip) {

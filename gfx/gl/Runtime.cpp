@@ -28,17 +28,6 @@ void FillProbe(uint8_t* bytes, uint32_t unitBytes, uint32_t units) {
     }
 }
 
-GLenum TargetOf(Kind kind) {
-    switch (kind) {
-        case KIND_CUBE:
-            return GL_TEXTURE_CUBE_MAP;
-        case KIND_VOLUME:
-            return GL_TEXTURE_3D;
-        default:
-            return GL_TEXTURE_2D;
-    }
-}
-
 GLint ReadInteger(GLenum name) {
     GLint value = 0;
     glGetIntegerv(name, &value);
@@ -65,8 +54,8 @@ bool Runtime::RoundTrips(const GlFormat& f, Kind kind) const {
     FillProbe(sent.get(), unit->bytes, units);
     std::memset(back.get(), 0, bytes);
 
-    const GLenum target = TargetOf(kind);
-    const GLenum image = kind == KIND_CUBE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : target;
+    const GLenum target = TextureTarget(kind);
+    const GLenum image = FaceTarget(target, 0);
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(target, name);

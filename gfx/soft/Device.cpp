@@ -1,6 +1,6 @@
 // gfx/soft/Device.cpp
-// The device: creation of its back buffer, capabilities and display mode, texture creation and
-// upload, and the states kept for drawing. Drawing itself is in Draw.cpp.
+// The device's own part of what gfx/common/DeviceBase.h does: its back buffer, the texture
+// arguments the profile takes, and the copy of an UpdateTexture. Drawing itself is in Draw.cpp.
 #include <cstring>
 #include <new>
 
@@ -10,20 +10,15 @@
 namespace soft {
 
 Device::Device(Runtime* owner) : DeviceBase(owner) {
-    runtime->AddRef();
     NoteObjectCreated();
 }
 
 Device::~Device() {
     LeaveFullscreen();
-    runtime->Release();
     NoteObjectDestroyed();
 }
 
-HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters) {
-    gfxcommon::Presentation p;
-    const HRESULT checked = CheckPresentation(focusWindow, parameters, &p);
-    if (FAILED(checked)) return checked;
+HRESULT Device::CreateBackBuffer(const gfxcommon::Presentation& p) {
     const uint32_t bytesPerPixel = p.format == D3DFMT_X8R8G8B8 ? 4 : 2;
     const size_t pixelCount = size_t(p.width) * p.height;
     backBuffer.pixels.reset(new (std::nothrow) uint8_t[pixelCount * bytesPerPixel]());
@@ -36,13 +31,6 @@ HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parame
     backBuffer.width = p.width;
     backBuffer.height = p.height;
     backBuffer.pitchBytes = p.width * bytesPerPixel;
-
-    if (!parameters.Windowed) {
-        const HRESULT hr = EnterFullscreen(p.target, p.width, p.height);
-        if (FAILED(hr)) return hr;
-    }
-    window = p.target;
-    displayMode = p.mode;
     return D3D_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include "gfx/D3D8.h"
 #include "gfx/common/DeviceBase.h"
+#include "gfx/common/TextureLevels.h"
 #include "gfx/common/Textures.h"
 #include "gfx/soft/SoftRuntime.h"
 #include "gfx/soft/Storage.h"
@@ -48,16 +49,12 @@ private:
 };
 
 // One level of one face: where it lives and whether it is locked.
-struct Level {
-    LevelLayout layout;
-    uint8_t* bits = nullptr;
-    bool locked = false;
-    bool readOnly = false;
+struct Level : gfxcommon::LevelBase {
     uint64_t contentsHash = 0;  // taken at a read-only lock
 };
 
 // What the three textures share: description, memory, levels, and the lock rules.
-class TextureCore : public gfxcommon::TextureDescription<Device> {
+class TextureCore : public gfxcommon::TextureLevels<Device, Level> {
 public:
     virtual ~TextureCore();
 
@@ -68,10 +65,6 @@ public:
                        uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage,
                        D3DFORMAT format, D3DPOOL pool);
 
-    Level& LevelAt(uint32_t face, uint32_t level) { return levels[face * levelCount + level]; }
-    const Level& LevelAt(uint32_t face, uint32_t level) const {
-        return levels[face * levelCount + level];
-    }
     // Locks a level: the whole of it when region is null. Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
     HRESULT LockLevel(Level& level, const Region* region, DWORD flags, void** bits, INT* pitch,
@@ -79,11 +72,8 @@ public:
     HRESULT UnlockLevel(Level& level);
     HRESULT UnlockLevel(uint32_t face, uint32_t mip) { return UnlockLevel(LevelAt(face, mip)); }
 
-    const StorageUnit* storage = nullptr;
-
 private:
     std::unique_ptr<uint8_t[]> memory;
-    std::unique_ptr<Level[]> levels;
 };
 
 // Where the fault switches reach the level calls; an extra Release of a level is misuse.
@@ -113,10 +103,8 @@ public:
     explicit Device(Runtime* owner);
     ~Device() override;
 
-    // Checks the presentation parameters and makes the back buffer; the runtime calls it once.
-    HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
-
     // What the device base asks of this device (gfx/common/DeviceBase.h).
+    HRESULT CreateBackBuffer(const gfxcommon::Presentation& presentation);
     HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
@@ -132,10 +120,6 @@ public:
     const BackBuffer& GetBackBufferStorage() const { return backBuffer; }
 
 private:
-    // Display.cpp: taking over the screen for a full-screen device and giving it back.
-    HRESULT EnterFullscreen(HWND target, uint32_t width, uint32_t height);
-    void LeaveFullscreen();
-
     BackBuffer backBuffer;
 };
 

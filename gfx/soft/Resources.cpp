@@ -23,48 +23,25 @@ HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uin
     gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
                                poolCode);
     NoteObjectCreated();
-    storage = &STORABLE_FORMATS[FindStorableFormat(formatCode)];
-
-    const uint32_t count = faces * levelTotal;
-    std::unique_ptr<Level[]> made(new (std::nothrow) Level[count]);
-    if (!made) return E_OUTOFMEMORY;
-    uint64_t offset = 0;
-    for (uint32_t face = 0; face < faces; ++face) {
-        for (uint32_t level = 0; level < levelTotal; ++level) {
-            if (!gfxcommon::AppendLevelLayout(*storage, width, height, depth, level, &offset,
-                                              &made[face * levelTotal + level].layout)) {
-                return E_OUTOFMEMORY;
-            }
-        }
-    }
-    memory.reset(new (std::nothrow) uint8_t[size_t(offset)]);
+    uint64_t bytes;
+    if (!LayOutLevels(width, height, depth, &bytes)) return E_OUTOFMEMORY;
+    memory.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
     if (!memory) return E_OUTOFMEMORY;
     // Every byte is filled below, in address order: large pages spare a fault per small page.
-    AdviseLargePages(memory.get(), size_t(offset));
-    for (uint32_t i = 0; i < count; ++i) {
-        made[i].bits = memory.get() + made[i].layout.offset;
-        FillNewLevel(made[i].layout, made[i].bits);
-    }
-    levels = std::move(made);
+    AdviseLargePages(memory.get(), size_t(bytes));
+    PlaceLevels(memory.get());
+    for (uint32_t i = 0; i < LevelTotal(); ++i) FillNewLevel(levels[i].layout, levels[i].bits);
     return D3D_OK;
 }
 
 HRESULT TextureCore::LockLevel(Level& level, const Region* region, DWORD flags, void** bits,
                                INT* pitch, INT* slicePitch) {
     // Default-pool memory belongs to the adapter: callers stage through system memory.
-    if (pool == D3DPOOL_DEFAULT || level.locked) return D3DERR_INVALIDCALL;
-    uint64_t offset = 0;
-    if (region) {
-        if (!gfxcommon::IsValidRegion(*storage, level.layout, *region)) return D3DERR_INVALIDCALL;
-        offset = gfxcommon::RegionOffset(*storage, level.layout, *region);
-    }
-    level.locked = true;
-    level.readOnly = (flags & D3DLOCK_READONLY) != 0 && AreLockChecksEnabled();
-    if (level.readOnly) level.contentsHash = HashLevelContents(level.layout, level.bits);
-    *bits = level.bits + offset;
-    *pitch = INT(level.layout.pitch);
-    if (slicePitch) *slicePitch = INT(level.layout.slicePitch);
-    return D3D_OK;
+    if (pool == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    return LockLevelBits(level, region, bits, pitch, slicePitch, [flags](Level& locked) {
+        locked.readOnly = (flags & D3DLOCK_READONLY) != 0 && AreLockChecksEnabled();
+        if (locked.readOnly) locked.contentsHash = HashLevelContents(locked.layout, locked.bits);
+    });
 }
 
 HRESULT TextureCore::UnlockLevel(Level& level) {

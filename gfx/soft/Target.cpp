@@ -13,6 +13,14 @@ uint32_t UnpackR5G6B5(uint16_t p) {
     return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
+// Clips the rectangle [x1, x2) x [y1, y2) to the target; it may come out empty.
+void ClipToTarget(const TargetView& target, int64_t* x1, int64_t* y1, int64_t* x2, int64_t* y2) {
+    if (*x1 < 0) *x1 = 0;
+    if (*y1 < 0) *y1 = 0;
+    if (*x2 > int64_t(target.width)) *x2 = target.width;
+    if (*y2 > int64_t(target.height)) *y2 = target.height;
+}
+
 }  // namespace
 
 void WriteTargetPixel(const TargetView& target, uint32_t x, uint32_t y, uint32_t argb) {
@@ -40,10 +48,7 @@ uint32_t ReadTargetPixel(const TargetView& target, uint32_t x, uint32_t y) {
 
 void FillTargetRectPlain(const TargetView& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                          uint32_t argb) {
-    if (x1 < 0) x1 = 0;
-    if (y1 < 0) y1 = 0;
-    if (x2 > int64_t(target.width)) x2 = target.width;
-    if (y2 > int64_t(target.height)) y2 = target.height;
+    ClipToTarget(target, &x1, &y1, &x2, &y2);
     for (int64_t y = y1; y < y2; ++y) {
         for (int64_t x = x1; x < x2; ++x) WriteTargetPixel(target, uint32_t(x), uint32_t(y), argb);
     }
@@ -59,10 +64,7 @@ void ConvertTargetToRgbPlain(const TargetView& target, uint32_t* out) {
 
 void FillTargetRect(const TargetView& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                     uint32_t argb) {
-    if (x1 < 0) x1 = 0;
-    if (y1 < 0) y1 = 0;
-    if (x2 > int64_t(target.width)) x2 = target.width;
-    if (y2 > int64_t(target.height)) y2 = target.height;
+    ClipToTarget(target, &x1, &y1, &x2, &y2);
     if (x1 >= x2 || y1 >= y2) return;
     const size_t count = size_t(x2 - x1);
     const size_t bytesPerPixel = target.format == D3DFMT_X8R8G8B8 ? 4 : 2;
