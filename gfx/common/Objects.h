@@ -1,13 +1,14 @@
 // gfx/common/Objects.h
-// The scaffolding both runtimes build their objects on: reference counting and the base-texture
-// methods of the three textures, making an object that must be initialised before it is handed
-// out, and the checks UpdateTexture makes before it copies.
+// The scaffolding both runtimes build their objects on: reference counting, making an object that
+// must be initialised before it is handed out, the runtime's mode and device creation, the
+// base-texture methods of the three textures, and the checks UpdateTexture makes before it copies.
 #pragma once
 
 #include <cstdint>
 #include <new>
 
 #include "gfx/D3D8.h"
+#include "gfx/common/Checks.h"
 #include "gfx/common/Storage.h"
 
 namespace gfxcommon {
@@ -27,16 +28,46 @@ private:
     ULONG refs = 1;
 };
 
-// A runtime's reference count and its adapter's mode. Runtime: the derived runtime, which knows
-// the mode (CurrentDisplayMode).
-template <typename Runtime>
+// Makes a T from arguments, runs initialise on it and hands it over with its one reference; a
+// half-made one is released, and *out is left alone.
+template <typename T, typename Interface, typename Initialise, typename... Arguments>
+HRESULT MakeObject(Interface** out, Initialise initialise, Arguments... arguments) {
+    T* made = new (std::nothrow) T(arguments...);
+    if (!made) return E_OUTOFMEMORY;
+    const HRESULT hr = initialise(made);
+    if (FAILED(hr)) {
+        made->Release();
+        return hr;
+    }
+    *out = made;
+    return D3D_OK;
+}
+
+// A runtime's reference count, its adapter's mode and device creation. Runtime: the derived
+// runtime, which knows its caps (Caps) and the mode (CurrentDisplayMode); Device: its device, made
+// from the runtime and initialised from the presentation parameters (Initialise).
+template <typename Runtime, typename Device>
 class RuntimeBase : public Counted<IDirect3D8> {
 public:
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
         if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
-        *mode = static_cast<const Runtime*>(this)->CurrentDisplayMode();
+        *mode = Self()->CurrentDisplayMode();
         return D3D_OK;
     }
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* presentParameters,
+                         IDirect3DDevice8** device) override {
+        if (!IsValidDeviceRequest(adapter, presentParameters, device, behaviorFlags)) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (deviceType != Self()->Caps().DeviceType) return D3DERR_NOTAVAILABLE;
+        return MakeObject<Device>(
+            device, [&](Device* made) { return made->Initialise(focusWindow, *presentParameters); },
+            Self());
+    }
+
+private:
+    Runtime* Self() { return static_cast<Runtime*>(this); }
 };
 
 // Reference counting and the base-texture methods, once for the three textures. Core: the
@@ -91,29 +122,15 @@ bool IsAnyLevelLocked(Core& core) {
     return false;
 }
 
-// Makes a T from arguments, runs initialise on it and hands it over with its one reference; a
-// half-made one is released, and *out is left alone.
-template <typename T, typename Interface, typename Initialise, typename... Arguments>
-HRESULT MakeObject(Interface** out, Initialise initialise, Arguments... arguments) {
-    T* made = new (std::nothrow) T(arguments...);
-    if (!made) return E_OUTOFMEMORY;
-    const HRESULT hr = initialise(made);
-    if (FAILED(hr)) {
-        made->Release();
-        return hr;
-    }
-    *out = made;
-    return D3D_OK;
-}
-
-// A texture of type T made and given its level objects.
+// A texture of type T made, described (from here on it holds its device, and its destructor gives
+// back what it takes), initialised at its top level's size and given its level objects.
 template <typename T, typename Device, typename Interface>
 HRESULT MakeTexture(Device* device, D3DRESOURCETYPE type, uint32_t width, uint32_t height,
                     uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage, D3DFORMAT format,
                     D3DPOOL pool, Interface** out) {
     return MakeObject<T>(out, [&](T* made) {
-        HRESULT hr = made->Initialise(device, type, width, height, depth, levels, faces, usage,
-                                      format, pool);
+        DescribeTexture(made, device, type, levels, faces, usage, format, pool);
+        HRESULT hr = made->Initialise(width, height, depth);
         if (SUCCEEDED(hr)) hr = made->MakeLevels();
         return hr;
     });

@@ -27,7 +27,9 @@ struct LevelBase {
 template <typename Device, typename Level>
 class TextureLevels : public TextureDescription<Device> {
 public:
-    Level& LevelAt(uint32_t face, uint32_t level) { return levels[face * this->levelCount + level]; }
+    Level& LevelAt(uint32_t face, uint32_t level) {
+        return levels[face * this->levelCount + level];
+    }
     const Level& LevelAt(uint32_t face, uint32_t level) const {
         return levels[face * this->levelCount + level];
     }
@@ -58,7 +60,8 @@ protected:
 
     // Points every level at its place in memory, which holds what LayOutLevels counted.
     void PlaceLevels(uint8_t* memory) {
-        for (uint32_t i = 0; i < LevelTotal(); ++i) levels[i].bits = memory + levels[i].layout.offset;
+        for (uint32_t i = 0; i < LevelTotal(); ++i)
+            levels[i].bits = memory + levels[i].layout.offset;
     }
 
     uint32_t LevelTotal() const { return this->faceCount * this->levelCount; }

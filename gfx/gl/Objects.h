@@ -49,7 +49,9 @@ private:
     bool videoStarted = false;
 };
 
-class Runtime final : public gfxcommon::RuntimeBase<Runtime> {
+class Device;
+
+class Runtime final : public gfxcommon::RuntimeBase<Runtime, Device> {
 public:
     Runtime();
     ~Runtime() override;
@@ -59,9 +61,6 @@ public:
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
                               D3DFORMAT checkFormat) override;
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
-                         D3DPRESENT_PARAMETERS* presentParameters,
-                         IDirect3DDevice8** device) override;
 
     const D3DCAPS8& Caps() const { return caps; }
     uint32_t MaxCubeSize() const { return maxCubeSize; }
@@ -86,19 +85,15 @@ struct Level : gfxcommon::LevelBase {
     Region region = {};     // the locked region
 };
 
-class Device;
-
 // What the three textures share: description, memory, the OpenGL texture, levels and locks.
 class TextureCore : public gfxcommon::TextureLevels<Device, Level> {
 public:
     virtual ~TextureCore();
 
-    // Sets up description, memory and the OpenGL texture; faces is 6 for cube textures, else 1.
-    // The caller has checked the arguments. E_OUTOFMEMORY or D3DERR_OUTOFVIDEOMEMORY on failure;
-    // the destructor then gives back what was made.
-    HRESULT Initialise(Device* owner, D3DRESOURCETYPE resourceType, uint32_t width, uint32_t height,
-                       uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage,
-                       D3DFORMAT format, D3DPOOL pool);
+    // Sets up the memory and the OpenGL texture of a described texture whose top level has the
+    // given size; the caller has checked the arguments. E_OUTOFMEMORY or D3DERR_OUTOFVIDEOMEMORY
+    // on failure; the destructor then gives back what was made.
+    HRESULT Initialise(uint32_t width, uint32_t height, uint32_t depth);
 
     // Locks a level (all of it when region is null). Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
@@ -128,9 +123,6 @@ private:
 };
 
 using Hooks = gfxcommon::NoHooks;
-using Texture = gfxcommon::Texture<TextureCore, Hooks>;
-using CubeTexture = gfxcommon::CubeTexture<TextureCore, Hooks>;
-using VolumeTexture = gfxcommon::VolumeTexture<TextureCore, Hooks>;
 
 // The shader pair, its vertex stream and where its uniforms are.
 struct Pipeline {

@@ -63,20 +63,14 @@ TextureCore::~TextureCore() {
     NoteObjectDestroyed();
 }
 
-HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uint32_t width,
-                                uint32_t height, uint32_t depth, uint32_t levelTotal,
-                                uint32_t faces, DWORD usageMask, D3DFORMAT formatCode,
-                                D3DPOOL poolCode) {
-    // From here on the destructor gives back what this takes.
-    gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
-                               poolCode);
-    NoteObjectCreated();
+HRESULT TextureCore::Initialise(uint32_t width, uint32_t height, uint32_t depth) {
+    NoteObjectCreated();  // the destructor counts the texture out again
     // System-memory and scratch textures live only in memory; the default pool only in OpenGL.
     const bool inGl = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
     const bool inMemory = pool != D3DPOOL_DEFAULT;
-    glFormat = inGl ? FindGlFormat(formatCode) : nullptr;
+    glFormat = inGl ? FindGlFormat(format) : nullptr;
     uint32_t kind = KIND_TEXTURE;
-    gfxcommon::ResourceKindOf(resourceType, &kind);  // always a texture type, so always a kind
+    gfxcommon::ResourceKindOf(type, &kind);  // always a texture type, so always a kind
     target = TextureTarget(Kind(kind));
 
     uint64_t bytes;

@@ -1,6 +1,7 @@
 // gfx/gl/Runtime.cpp
 // The runtime: its creation on a new context, the limits and formats read from the driver, the
-// adapter's display mode, format checks and device creation; and the entry points of GlRuntime.h.
+// adapter's display mode and format checks (device creation is the runtime base's); and the entry
+// points of GlRuntime.h.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -147,18 +148,6 @@ HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMA
     // Textures are sampled, never drawn into or used for depth here.
     if (usage != 0) return D3DERR_NOTAVAILABLE;
     return Accepts(Kind(kind), checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
-}
-
-HRESULT Runtime::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                              DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentParameters,
-                              IDirect3DDevice8** device) {
-    if (!gfxcommon::IsValidDeviceRequest(adapter, presentParameters, device, behaviorFlags)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-    return gfxcommon::MakeObject<Device>(
-        device, [&](Device* made) { return made->Initialise(focusWindow, *presentParameters); },
-        this);
 }
 
 IDirect3D8* CreateRuntime(UINT sdkVersion) {

@@ -25,7 +25,7 @@ bool TakeFault(Fault kind, HRESULT* result);
 
 class Device;
 
-class Runtime final : public gfxcommon::RuntimeBase<Runtime> {
+class Runtime final : public gfxcommon::RuntimeBase<Runtime, Device> {
 public:
     explicit Runtime(const Profile& profile);
     ~Runtime() override;
@@ -33,9 +33,6 @@ public:
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType,
                               D3DFORMAT checkFormat) override;
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
-                         D3DPRESENT_PARAMETERS* presentParameters,
-                         IDirect3DDevice8** device) override;
 
     const Profile& GetProfile() const { return profile; }
     const D3DCAPS8& Caps() const { return profile.caps; }
@@ -58,12 +55,10 @@ class TextureCore : public gfxcommon::TextureLevels<Device, Level> {
 public:
     virtual ~TextureCore();
 
-    // Sets up description and memory; faces is 6 for cube textures, else 1. The caller has
-    // checked every argument against the profile. E_OUTOFMEMORY when memory runs out or a size
-    // does not fit.
-    HRESULT Initialise(Device* owner, D3DRESOURCETYPE resourceType, uint32_t width, uint32_t height,
-                       uint32_t depth, uint32_t levels, uint32_t faces, DWORD usage,
-                       D3DFORMAT format, D3DPOOL pool);
+    // Lays out and fills the memory of a described texture whose top level has the given size; the
+    // caller has checked every argument against the profile. E_OUTOFMEMORY when memory runs out or
+    // a size does not fit.
+    HRESULT Initialise(uint32_t width, uint32_t height, uint32_t depth);
 
     // Locks a level: the whole of it when region is null. Default-pool levels, a second lock and
     // invalid regions are refused with D3DERR_INVALIDCALL.
@@ -84,9 +79,6 @@ struct Hooks {
     static bool FailGetLevel(HRESULT* result) { return TakeFault(FAULT_GET_LEVEL, result); }
     static void NoteExtraRelease() { NoteMisuse(); }
 };
-using Texture = gfxcommon::Texture<TextureCore, Hooks>;
-using CubeTexture = gfxcommon::CubeTexture<TextureCore, Hooks>;
-using VolumeTexture = gfxcommon::VolumeTexture<TextureCore, Hooks>;
 
 // The device's back buffer: packed pixels, rows top-down.
 struct BackBuffer {

@@ -15,14 +15,8 @@ TextureCore::~TextureCore() {
     }
 }
 
-HRESULT TextureCore::Initialise(Device* owner, D3DRESOURCETYPE resourceType, uint32_t width,
-                                uint32_t height, uint32_t depth, uint32_t levelTotal,
-                                uint32_t faces, DWORD usageMask, D3DFORMAT formatCode,
-                                D3DPOOL poolCode) {
-    // From here on the destructor gives back what this takes.
-    gfxcommon::DescribeTexture(this, owner, resourceType, levelTotal, faces, usageMask, formatCode,
-                               poolCode);
-    NoteObjectCreated();
+HRESULT TextureCore::Initialise(uint32_t width, uint32_t height, uint32_t depth) {
+    NoteObjectCreated();  // the destructor counts the texture out again
     uint64_t bytes;
     if (!LayOutLevels(width, height, depth, &bytes)) return E_OUTOFMEMORY;
     memory.reset(new (std::nothrow) uint8_t[size_t(bytes)]);

@@ -1,6 +1,6 @@
 // gfx/soft/Runtime.cpp
-// The runtime object: the exported entry point, runtimes from profiles, format checks and device
-// creation.
+// The runtime object: the exported entry point, runtimes from profiles and format checks (device
+// creation is the runtime base's, gfx/common/Objects.h).
 #include <new>
 
 #include "gfx/common/Checks.h"
@@ -51,18 +51,6 @@ HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMA
     uint32_t kind;
     if (!gfxcommon::ResourceKindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
     return Accepts(ResourceKind(kind), usage, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
-}
-
-HRESULT Runtime::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                              DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentParameters,
-                              IDirect3DDevice8** device) {
-    if (!gfxcommon::IsValidDeviceRequest(adapter, presentParameters, device, behaviorFlags)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (deviceType != profile.caps.DeviceType) return D3DERR_NOTAVAILABLE;
-    return gfxcommon::MakeObject<Device>(
-        device, [&](Device* made) { return made->Initialise(focusWindow, *presentParameters); },
-        this);
 }
 
 }  // namespace soft
