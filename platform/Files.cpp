@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <mutex>
 #include <new>
 
@@ -54,6 +55,12 @@ HandleRecord* FindHandle(HANDLE handle, HandleKind kind) {
 HANDLE Fail(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
+}
+
+// The same for the calls that answer null on failure.
+std::nullptr_t FailNull(DWORD error) {
+    SetLastError(error);
+    return nullptr;
 }
 
 // Opens an existing regular file for reading; the path is UTF-8 with '\' already turned to '/'.
@@ -103,35 +110,20 @@ HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWOR
                           DWORD sizeLow, LPCSTR) {
     std::lock_guard<std::mutex> hold(s_listsLock);
     HandleRecord* source = FindHandle(file, HandleKind::File);
-    if (!source) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (protect != PAGE_READONLY) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!source) return FailNull(ERROR_INVALID_HANDLE);
+    if (protect != PAGE_READONLY) return FailNull(ERROR_INVALID_PARAMETER);
     const uint64_t requested = uint64_t(sizeHigh) << 32 | sizeLow;
     const uint64_t bytes = requested ? requested : source->bytes;
-    if (bytes == 0) {
-        SetLastError(ERROR_FILE_INVALID);  // an empty file has nothing to map
-        return nullptr;
-    }
-    if (bytes > source->bytes) {
-        SetLastError(ERROR_ACCESS_DENIED);  // a read-only mapping cannot grow the file
-        return nullptr;
-    }
+    if (bytes == 0) return FailNull(ERROR_FILE_INVALID);  // an empty file has nothing to map
+    // A read-only mapping cannot grow the file.
+    if (bytes > source->bytes) return FailNull(ERROR_ACCESS_DENIED);
     const int fd = fcntl(source->descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return nullptr;
-    }
+    if (fd < 0) return FailNull(ErrorFromErrno(errno));
     HandleRecord* record =
         new (std::nothrow) HandleRecord{HandleKind::Mapping, fd, bytes, s_handles};
     if (!record) {
         close(fd);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+        return FailNull(ERROR_NOT_ENOUGH_MEMORY);
     }
     s_handles = record;
     return record;
@@ -140,35 +132,22 @@ HANDLE CreateFileMappingA(HANDLE file, SECURITY_ATTRIBUTES*, DWORD protect, DWOR
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {
     std::lock_guard<std::mutex> hold(s_listsLock);
     HandleRecord* source = FindHandle(mapping, HandleKind::Mapping);
-    if (!source) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (access != FILE_MAP_READ) {
-        SetLastError(ERROR_ACCESS_DENIED);  // the mapping is read-only
-        return nullptr;
-    }
+    if (!source) return FailNull(ERROR_INVALID_HANDLE);
+    if (access != FILE_MAP_READ) return FailNull(ERROR_ACCESS_DENIED);  // the mapping is read-only
     const uint64_t offset = uint64_t(offsetHigh) << 32 | offsetLow;
-    if (offset % VIEW_ALIGNMENT != 0) {
-        SetLastError(ERROR_MAPPED_ALIGNMENT);
-        return nullptr;
-    }
+    if (offset % VIEW_ALIGNMENT != 0) return FailNull(ERROR_MAPPED_ALIGNMENT);
+    // The view would leave the mapping.
     if (offset >= source->bytes || bytes > source->bytes - offset) {
-        SetLastError(ERROR_ACCESS_DENIED);  // the view would leave the mapping
-        return nullptr;
+        return FailNull(ERROR_ACCESS_DENIED);
     }
     const size_t length = bytes ? bytes : size_t(source->bytes - offset);
     ViewRecord* view = new (std::nothrow) ViewRecord{nullptr, length, s_views};
-    if (!view) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!view) return FailNull(ERROR_NOT_ENOUGH_MEMORY);
     void* address =
         mmap(nullptr, length, PROT_READ, MAP_PRIVATE, source->descriptor, off_t(offset));
     if (address == MAP_FAILED) {
         delete view;
-        SetLastError(ErrorFromErrno(errno));
-        return nullptr;
+        return FailNull(ErrorFromErrno(errno));
     }
     view->address = address;
     s_views = view;
