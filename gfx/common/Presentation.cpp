@@ -35,4 +35,22 @@ HRESULT ResolvePresentation(const D3DPRESENT_PARAMETERS& parameters, HWND focusW
     return D3D_OK;
 }
 
+HRESULT CreateHeadlessDeviceOn(IDirect3D8* runtime, D3DDEVTYPE deviceType, UINT width, UINT height,
+                               IDirect3DDevice8** device) {
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.Windowed = TRUE;
+    IDirect3DDevice8* created = nullptr;
+    const HRESULT hr =
+        runtime->CreateDevice(D3DADAPTER_DEFAULT, deviceType, nullptr,
+                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &created);
+    runtime->Release();  // the device keeps its own reference
+    if (FAILED(hr)) return hr;
+    *device = created;
+    return D3D_OK;
+}
+
 }  // namespace gfxcommon

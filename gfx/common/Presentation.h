@@ -1,5 +1,6 @@
 // gfx/common/Presentation.h
-// What a device's presentation parameters ask for, checked the same way by every runtime.
+// What a device's presentation parameters ask for, checked the same way by every runtime, and the
+// headless device both runtimes make in one call.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,11 @@ struct Presentation {
 // and both sizes. D3DERR_INVALIDCALL for anything else.
 HRESULT ResolvePresentation(const D3DPRESENT_PARAMETERS& parameters, HWND focusWindow,
                             const D3DDISPLAYMODE& currentMode, Presentation* out);
+
+// Makes the one device of a new runtime, with a windowed X8R8G8B8 back buffer of the given size
+// that shows nowhere, and hands the runtime's reference over to it: runtime is released either
+// way. *device is written on success only.
+HRESULT CreateHeadlessDeviceOn(IDirect3D8* runtime, D3DDEVTYPE deviceType, UINT width, UINT height,
+                               IDirect3DDevice8** device);
 
 }  // namespace gfxcommon

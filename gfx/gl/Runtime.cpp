@@ -8,6 +8,7 @@
 
 #include "gfx/common/Checks.h"
 #include "gfx/common/DisplayMode.h"
+#include "gfx/common/Presentation.h"
 #include "gfx/gl/GlRuntime.h"
 #include "gfx/gl/Objects.h"
 #include "platform/Display.h"
@@ -165,17 +166,7 @@ HRESULT CreateHeadlessDevice(UINT width, UINT height, IDirect3DDevice8** device)
     if (!device || width == 0 || height == 0) return D3DERR_INVALIDCALL;
     IDirect3D8* runtime = CreateRuntime(D3D_SDK_VERSION);
     if (!runtime) return D3DERR_NOTAVAILABLE;
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    const HRESULT hr =
-        runtime->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, device);
-    runtime->Release();  // the device holds its own reference
-    return hr;
+    return gfxcommon::CreateHeadlessDeviceOn(runtime, D3DDEVTYPE_HAL, width, height, device);
 }
 
 uint32_t TextureName(IDirect3DBaseTexture8* texture) {

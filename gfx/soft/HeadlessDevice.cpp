@@ -3,7 +3,7 @@
 // own reference handed over to the device.
 #include "gfx/soft/HeadlessDevice.h"
 
-#include <cstring>
+#include "gfx/common/Presentation.h"
 
 namespace soft {
 
@@ -15,21 +15,8 @@ HRESULT CreateHeadlessDevice(const Profile& profile, UINT width, UINT height,
     fixedDisplay.useDesktopMode = false;
     IDirect3D8* runtime = CreateRuntime(fixedDisplay);
     if (!runtime) return E_OUTOFMEMORY;
-    D3DPRESENT_PARAMETERS parameters;
-    std::memset(&parameters, 0, sizeof parameters);
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    IDirect3DDevice8* created = nullptr;
-    const HRESULT hr =
-        runtime->CreateDevice(D3DADAPTER_DEFAULT, profile.caps.DeviceType, nullptr,
-                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &created);
-    runtime->Release();  // the device keeps its own reference
-    if (FAILED(hr)) return hr;
-    *device = created;
-    return D3D_OK;
+    return gfxcommon::CreateHeadlessDeviceOn(runtime, profile.caps.DeviceType, width, height,
+                                             device);
 }
 
 HRESULT CreateHeadlessDevice(UINT width, UINT height, IDirect3DDevice8** device) {
