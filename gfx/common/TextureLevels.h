@@ -60,8 +60,9 @@ protected:
 
     // Points every level at its place in memory, which holds what LayOutLevels counted.
     void PlaceLevels(uint8_t* memory) {
-        for (uint32_t i = 0; i < LevelTotal(); ++i)
+        for (uint32_t i = 0; i < LevelTotal(); ++i) {
             levels[i].bits = memory + levels[i].layout.offset;
+        }
     }
 
     uint32_t LevelTotal() const { return this->faceCount * this->levelCount; }
