@@ -14,13 +14,17 @@
 
 namespace gfxcommon {
 
+// More primitives than this in one call are refused: no caller draws that many from memory.
+constexpr UINT MAX_PRIMITIVES_PER_CALL = 1u << 20;
+
 // Device: the derived device, which makes what it draws into for a checked presentation
-// (CreateBackBuffer), checks the arguments of a new texture (CheckTextureArguments: kind counted
-// as by ResourceKindOf, *levels 0 becomes the full chain) and copies one level of an
-// UpdateTexture between textures of the same layout (UpdateLevel). Runtime: the runtime's
-// IDirect3D8 object with its Caps and CurrentDisplayMode, held by the device for its whole life.
-// Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and Hooks::FailUpdate may
-// fail a creation or an UpdateTexture on purpose.
+// (CreateBackBuffer), clears it (ClearTarget), draws into it (DrawTriangles) and shows it
+// (PresentTo) once the arguments are checked, checks the arguments of a new texture
+// (CheckTextureArguments: kind counted as by ResourceKindOf, *levels 0 becomes the full chain) and
+// copies one level of an UpdateTexture between textures of the same layout (UpdateLevel). Runtime:
+// the runtime's IDirect3D8 object with its Caps and CurrentDisplayMode, held by the device for its
+// whole life. Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and
+// Hooks::FailUpdate may fail a creation or an UpdateTexture on purpose.
 template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
 public:
@@ -126,6 +130,36 @@ public:
     }
     HRESULT BeginScene() override { return state.BeginScene(); }
     HRESULT EndScene() override { return state.EndScene(); }
+
+    // There is no depth or stencil buffer to clear; the derived device clears the back buffer, all
+    // of it when count is 0, else each rectangle within it (ClearTarget).
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float,
+                  DWORD) override {
+        if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
+        if (count != 0 && !rects) return D3DERR_INVALIDCALL;
+        if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
+        return Self()->ClearTarget(count, rects, color);
+    }
+    // Triangles only, inside a scene, from memory; the derived device checks the vertex format and
+    // stride and draws them (DrawTriangles).
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                            UINT vertexStride) override {
+        if (!state.inScene || !vertexData || primitiveCount > MAX_PRIMITIVES_PER_CALL) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP &&
+            type != D3DPT_TRIANGLEFAN) {
+            return D3DERR_INVALIDCALL;
+        }
+        return Self()->DrawTriangles(type, primitiveCount, vertexData, vertexStride);
+    }
+    // Only whole-buffer presents onto the whole client area are offered; the derived device shows
+    // the back buffer in the window, or finishes the frame where there is none (PresentTo).
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const void* dirtyRegion) override {
+        if (sourceRect || destRect || dirtyRegion) return D3DERR_INVALIDCALL;
+        return Self()->PresentTo(destWindowOverride ? destWindowOverride : window);
+    }
 
     // A texture that goes away unbinds itself.
     void ForgetTexture(Core* texture) { textures.Forget(texture); }

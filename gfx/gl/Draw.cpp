@@ -1,6 +1,7 @@
 // gfx/gl/Draw.cpp
 // The back buffer (a framebuffer of its own), the one shader pair that draws what the device's
-// states describe, Clear, scenes, DrawPrimitiveUP and Present.
+// states describe, and what Clear, DrawPrimitiveUP and Present do once the device base has
+// checked their arguments.
 //
 // Rows of the back buffer are stored top-down: the vertex shader turns y over, so OpenGL's row 0
 // is the top row and winding as OpenGL sees it is the winding seen on the screen turned over.
@@ -23,8 +24,6 @@ constexpr DWORD STAGE_MINFILTER = 17;
 constexpr DWORD STAGE_MIPFILTER = 18;
 constexpr DWORD ADDRESS_MIRROR = 2, ADDRESS_CLAMP = 3, ADDRESS_BORDER = 4;  // wrap is 1
 constexpr DWORD FILTER_POINT = 1, FILTER_LINEAR = 2;                        // none is 0
-
-constexpr UINT MAX_PRIMITIVES_PER_CALL = 1u << 20;
 
 const char* const VERTEX_SHADER = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -181,12 +180,7 @@ HRESULT Device::CreatePipeline() {
     return ResultOf(TakeError(false));
 }
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float,
-                      DWORD) {
-    // There is no depth or stencil buffer to clear.
-    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
-    if (count != 0 && !rects) return D3DERR_INVALIDCALL;
-    if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
+HRESULT Device::ClearTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color) {
     MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     const float alpha = float(color >> 24) / 255.0f;
@@ -254,8 +248,8 @@ void Device::ApplyStates() {
     glDisable(GL_BLEND);
 }
 
-HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                                UINT vertexStride) {
+HRESULT Device::DrawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                              UINT vertexStride) {
     const DWORD fvf = state.vertexShader;
     const bool hasColour = (fvf & D3DFVF_DIFFUSE) != 0;
     const bool hasTexCoord = (fvf & FVF_TEXCOUNT_MASK) == D3DFVF_TEX1;
@@ -265,13 +259,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
         (fvf & FVF_TEXCOUNT_MASK) > D3DFVF_TEX1) {
         return D3DERR_INVALIDCALL;
     }
-    if (!state.inScene || !vertexData || vertexStride < vertexBytes ||
-        primitiveCount > MAX_PRIMITIVES_PER_CALL) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) {
-        return D3DERR_INVALIDCALL;
-    }
+    if (vertexStride < vertexBytes) return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
 
     MakeCurrent();
@@ -331,11 +319,7 @@ bool Device::ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height) {
     return true;
 }
 
-HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
-                        const void* dirtyRegion) {
-    // Only whole-buffer presents onto the whole client area are offered.
-    if (sourceRect || destRect || dirtyRegion) return D3DERR_INVALIDCALL;
-    const HWND target = destWindowOverride ? destWindowOverride : window;
+HRESULT Device::PresentTo(HWND target) {
     MakeCurrent();
     if (!target) {
         // Headless: the frame is finished where it is.

@@ -145,13 +145,10 @@ public:
                                   uint32_t* levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool) const;
     HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
-
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                  DWORD stencil) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                            UINT vertexStride) override;
-    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
-                    const void* dirtyRegion) override;
+    HRESULT ClearTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
+    HRESULT DrawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                          UINT vertexStride);
+    HRESULT PresentTo(HWND target);
 
     Runtime* GetRuntime() const { return runtime; }
     void MakeCurrent() const { runtime->MakeCurrent(); }

@@ -1,6 +1,7 @@
 // gfx/soft/Draw.cpp
-// The device's drawing calls: Clear, scenes and DrawPrimitiveUP, which assembles the stages:
-// Geometry (transform, clip, viewport) -> Rasterise (cull, scan) -> Sample (shade, write).
+// What Clear and DrawPrimitiveUP do once the device base has checked their arguments; drawing
+// assembles the stages Geometry (transform, clip, viewport) -> Rasterise (cull, scan) -> Sample
+// (shade, write).
 #include "gfx/soft/Geometry.h"
 #include "gfx/soft/Objects.h"
 #include "gfx/soft/Rasterise.h"
@@ -10,21 +11,13 @@ namespace soft {
 
 namespace {
 
-// More primitives than this in one call are refused: no caller draws that many from memory.
-constexpr UINT MAX_PRIMITIVES_PER_CALL = 1u << 20;
-
 TargetView ViewOf(BackBuffer& b) {
     return TargetView{b.format, b.width, b.height, b.pitchBytes, b.pixels.get()};
 }
 
 }  // namespace
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float,
-                      DWORD) {
-    // There is no depth or stencil buffer to clear.
-    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
-    if (count != 0 && !rects) return D3DERR_INVALIDCALL;
-    if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
+HRESULT Device::ClearTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color) {
     const TargetView target = ViewOf(backBuffer);
     const auto fill = AreFastPathsEnabled() ? FillTargetRect : FillTargetRectPlain;
     if (count == 0) {
@@ -37,13 +30,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
-HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                                UINT vertexStride) {
-    if (!state.inScene || !vertexData || state.vertexShader != FVF_XYZ_DIFFUSE_TEX1 ||
-        vertexStride < FVF_XYZ_DIFFUSE_TEX1_BYTES || primitiveCount > MAX_PRIMITIVES_PER_CALL) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) {
+HRESULT Device::DrawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                              UINT vertexStride) {
+    if (state.vertexShader != FVF_XYZ_DIFFUSE_TEX1 || vertexStride < FVF_XYZ_DIFFUSE_TEX1_BYTES) {
         return D3DERR_INVALIDCALL;
     }
 

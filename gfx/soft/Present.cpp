@@ -6,11 +6,7 @@
 
 namespace soft {
 
-HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
-                        const void* dirtyRegion) {
-    // Only whole-buffer presents onto the whole client area are offered.
-    if (sourceRect || destRect || dirtyRegion) return D3DERR_INVALIDCALL;
-    const HWND target = destWindowOverride ? destWindowOverride : window;
+HRESULT Device::PresentTo(HWND target) {
     if (!target) return D3D_OK;  // headless: nothing to show
     const uint32_t* pixels;
     uint32_t pitchBytes;
