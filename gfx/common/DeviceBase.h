@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gfx/D3D8.h"
+#include "gfx/common/Checks.h"
 #include "gfx/common/DeviceState.h"
 #include "gfx/common/Objects.h"
 #include "gfx/common/Presentation.h"
@@ -19,11 +20,12 @@ constexpr UINT MAX_PRIMITIVES_PER_CALL = 1u << 20;
 
 // Device: the derived device, which makes what it draws into for a checked presentation
 // (CreateBackBuffer), clears it (ClearTarget), draws into it (DrawTriangles) and shows it
-// (PresentTo) once the arguments are checked, checks the arguments of a new texture
-// (CheckTextureArguments: kind counted as by ResourceKindOf, *levels 0 becomes the full chain) and
-// copies one level of an UpdateTexture between textures of the same layout (UpdateLevel). Runtime:
-// the runtime's IDirect3D8 object with its Caps and CurrentDisplayMode, held by the device for its
-// whole life. Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and
+// (PresentTo) once the arguments are checked, says which usages a new texture may have in a pool
+// (AllowsUsage: kind counted as by ResourceKindOf) and copies one level of an UpdateTexture
+// between textures of the same layout (UpdateLevel). Runtime: the runtime's IDirect3D8 object with
+// its Caps, the limit it puts on cube edges beyond them (CubeEdgeLimit: null for none), the formats
+// it accepts per kind and usage (Accepts) and CurrentDisplayMode, held by the device for its whole
+// life. Core and Hooks: those of the textures (Textures.h); Hooks::FailCreate and
 // Hooks::FailUpdate may fail a creation or an UpdateTexture on purpose.
 template <typename Device, typename Runtime, typename Core, typename Hooks>
 class DeviceBase : public Counted<IDirect3DDevice8> {
@@ -161,6 +163,27 @@ public:
         return Self()->PresentTo(destWindowOverride ? destWindowOverride : window);
     }
 
+    // The arguments of a new texture of a kind (as ResourceKindOf counts): sizes within the caps,
+    // a known pool, a usage the device allows there, a storable format the runtime accepts for
+    // the kind and usage, and no more levels than the full chain; *levels 0 becomes the full
+    // chain. D3DERR_INVALIDCALL for anything else.
+    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
+                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool) const {
+        if (!FitsTextureLimits(runtime->Caps(), kind, width, height, depth,
+                               runtime->CubeEdgeLimit())) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+        if (!Self()->AllowsUsage(kind, usage, pool)) return D3DERR_INVALIDCALL;
+        if (!FindStorageUnit(format)) return D3DERR_INVALIDCALL;
+        // Scratch memory holds any storable format; everything else only what the runtime takes.
+        if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(kind, usage, format)) {
+            return D3DERR_INVALIDCALL;
+        }
+        return SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+
     // A texture that goes away unbinds itself.
     void ForgetTexture(Core* texture) { textures.Forget(texture); }
 
@@ -169,6 +192,7 @@ protected:
     // Runs after the derived device has let go of what it made through its runtime.
     ~DeviceBase() override { runtime->Release(); }
     Device* Self() { return static_cast<Device*>(this); }
+    const Device* Self() const { return static_cast<const Device*>(this); }
 
     // Gives the screen back; the window may be gone already, and the platform then has nothing to
     // give back.

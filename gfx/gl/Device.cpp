@@ -1,11 +1,9 @@
 // gfx/gl/Device.cpp
-// The device's own part of what gfx/common/DeviceBase.h does: what it draws into, the texture
-// arguments the driver takes, and the upload of an UpdateTexture. The framebuffer, the shader
+// The device's own part of what gfx/common/DeviceBase.h does: what it draws into, the usages a
+// texture may have, and the upload of an UpdateTexture. The framebuffer, the shader
 // pair and drawing are in Draw.cpp.
-#include <cstring>
 #include <new>
 
-#include "gfx/common/Checks.h"
 #include "gfx/gl/Objects.h"
 
 namespace gl {
@@ -39,21 +37,9 @@ HRESULT Device::CreateBackBuffer(const gfxcommon::Presentation& p) {
     return CreatePipeline();
 }
 
-HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,
-                                      uint32_t depth, uint32_t* levels, DWORD usage,
-                                      D3DFORMAT format, D3DPOOL pool) const {
-    // Cube edges are held to the driver's cube limit.
-    const uint32_t cubeEdges = runtime->MaxCubeSize();
-    if (!gfxcommon::FitsTextureLimits(runtime->Caps(), kind, width, height, depth, &cubeEdges)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+bool Device::AllowsUsage(uint32_t, DWORD usage, D3DPOOL) const {
     // Textures here are sampled only: no render targets or depth buffers.
-    if (usage != 0) return D3DERR_INVALIDCALL;
-    if (!FindStorageUnit(format)) return D3DERR_INVALIDCALL;
-    // Scratch memory holds any storable format; everything else only what the driver takes.
-    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(Kind(kind), format)) return D3DERR_INVALIDCALL;
-    return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
+    return usage == 0;
 }
 
 HRESULT Device::UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level) {

@@ -63,8 +63,11 @@ public:
                               D3DFORMAT checkFormat) override;
 
     const D3DCAPS8& Caps() const { return caps; }
-    uint32_t MaxCubeSize() const { return maxCubeSize; }
-    bool Accepts(Kind kind, D3DFORMAT format) const;
+    // Cube edges are held to the driver's cube limit.
+    const uint32_t* CubeEdgeLimit() const { return &maxCubeSize; }
+    // Whether the driver takes the format for the kind; textures here are sampled, never drawn
+    // into or used for depth, so only with usage 0.
+    bool Accepts(uint32_t kind, DWORD usage, D3DFORMAT format) const;
     D3DDISPLAYMODE CurrentDisplayMode() const;
     void MakeCurrent() const { context.MakeCurrent(); }
 
@@ -141,9 +144,7 @@ public:
 
     // What the device base asks of this device (gfx/common/DeviceBase.h).
     HRESULT CreateBackBuffer(const gfxcommon::Presentation& presentation);
-    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
-                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool) const;
+    bool AllowsUsage(uint32_t kind, DWORD usage, D3DPOOL pool) const;
     HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
     HRESULT ClearTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
     HRESULT DrawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,

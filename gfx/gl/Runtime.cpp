@@ -124,7 +124,8 @@ bool Runtime::Initialise() {
     return true;
 }
 
-bool Runtime::Accepts(Kind kind, D3DFORMAT format) const {
+bool Runtime::Accepts(uint32_t kind, DWORD usage, D3DFORMAT format) const {
+    if (usage != 0) return false;
     uint32_t count;
     const GlFormat* formats = GlFormats(&count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -146,9 +147,7 @@ HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMA
     uint32_t kind;
     if (!gfxcommon::ResourceKindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-    // Textures are sampled, never drawn into or used for depth here.
-    if (usage != 0) return D3DERR_NOTAVAILABLE;
-    return Accepts(Kind(kind), checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return Accepts(kind, usage, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 IDirect3D8* CreateRuntime(UINT sdkVersion) {

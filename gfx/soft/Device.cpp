@@ -1,10 +1,8 @@
 // gfx/soft/Device.cpp
-// The device's own part of what gfx/common/DeviceBase.h does: its back buffer, the texture
-// arguments the profile takes, and the copy of an UpdateTexture. Drawing itself is in Draw.cpp.
-#include <cstring>
+// The device's own part of what gfx/common/DeviceBase.h does: its back buffer, the usages a
+// texture may have, and the copy of an UpdateTexture. Drawing itself is in Draw.cpp.
 #include <new>
 
-#include "gfx/common/Checks.h"
 #include "gfx/soft/Objects.h"
 
 namespace soft {
@@ -34,27 +32,11 @@ HRESULT Device::CreateBackBuffer(const gfxcommon::Presentation& p) {
     return D3D_OK;
 }
 
-HRESULT Device::CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height,
-                                      uint32_t depth, uint32_t* levels, DWORD usage,
-                                      D3DFORMAT format, D3DPOOL pool) const {
-    // Cube edges are held to the texture sizes.
-    if (!gfxcommon::FitsTextureLimits(runtime->Caps(), kind, width, height, depth, nullptr)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-    if (usage != 0 && usage != D3DUSAGE_RENDERTARGET && usage != D3DUSAGE_DEPTHSTENCIL) {
-        return D3DERR_INVALIDCALL;
-    }
+bool Device::AllowsUsage(uint32_t kind, DWORD usage, D3DPOOL pool) const {
+    UsageKind u;
+    if (!UsageKindOf(usage, &u)) return false;
     // Targets live in adapter memory; volumes are never targets.
-    if (usage != 0 && (pool != D3DPOOL_DEFAULT || kind == KIND_VOLUME)) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (FindStorableFormat(format) < 0) return D3DERR_INVALIDCALL;
-    // Scratch memory holds any storable format; everything else only what the adapter takes.
-    if (pool != D3DPOOL_SCRATCH && !runtime->Accepts(ResourceKind(kind), usage, format)) {
-        return D3DERR_INVALIDCALL;
-    }
-    return gfxcommon::SettleLevelCount(width, height, depth, levels) ? D3D_OK : D3DERR_INVALIDCALL;
+    return u == USAGE_KIND_NONE || (pool == D3DPOOL_DEFAULT && kind != KIND_VOLUME);
 }
 
 HRESULT Device::UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level) {

@@ -22,6 +22,8 @@ void NoteObjectDestroyed();
 void NoteMisuse();
 // True when this call of the kind is the armed one; *result is then its failure.
 bool TakeFault(Fault kind, HRESULT* result);
+// Profile.cpp: the usage kind of a usage mask, one each; false for any other mask.
+bool UsageKindOf(DWORD usage, UsageKind* kind);
 
 class Device;
 
@@ -36,8 +38,10 @@ public:
 
     const Profile& GetProfile() const { return profile; }
     const D3DCAPS8& Caps() const { return profile.caps; }
+    // Cube edges are held to the texture sizes.
+    const uint32_t* CubeEdgeLimit() const { return nullptr; }
     // Whether the profile accepts the format for the kind and usage mask.
-    bool Accepts(ResourceKind kind, DWORD usage, D3DFORMAT format) const;
+    bool Accepts(uint32_t kind, DWORD usage, D3DFORMAT format) const;
     // The adapter's current mode: the desktop's when the profile says so and there is one.
     D3DDISPLAYMODE CurrentDisplayMode() const;
 
@@ -97,9 +101,7 @@ public:
 
     // What the device base asks of this device (gfx/common/DeviceBase.h).
     HRESULT CreateBackBuffer(const gfxcommon::Presentation& presentation);
-    HRESULT CheckTextureArguments(uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
-                                  uint32_t* levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool) const;
+    bool AllowsUsage(uint32_t kind, DWORD usage, D3DPOOL pool) const;
     HRESULT UpdateLevel(TextureCore& from, TextureCore& to, uint32_t face, uint32_t level);
     HRESULT ClearTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
     HRESULT DrawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,

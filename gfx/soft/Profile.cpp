@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "gfx/soft/Objects.h"
 #include "gfx/soft/SoftRuntime.h"
 #include "gfx/soft/Storage.h"
 
@@ -31,7 +32,12 @@ FormatSet FormatSet::Every() {
 
 namespace {
 
-// Usage masks map to one usage kind each; anything else to none of them.
+// The formats the rasteriser samples.
+constexpr D3DFORMAT SAMPLED_FORMATS[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                                         D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4};
+
+}  // namespace
+
 bool UsageKindOf(DWORD usage, UsageKind* kind) {
     switch (usage) {
         case 0:
@@ -47,12 +53,6 @@ bool UsageKindOf(DWORD usage, UsageKind* kind) {
             return false;
     }
 }
-
-// The formats the rasteriser samples.
-constexpr D3DFORMAT SAMPLED_FORMATS[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
-                                         D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4};
-
-}  // namespace
 
 void Profile::Accept(ResourceKind kind, DWORD usage, D3DFORMAT format) {
     UsageKind u;

@@ -25,22 +25,9 @@ Runtime::~Runtime() {
     NoteObjectDestroyed();
 }
 
-bool Runtime::Accepts(ResourceKind kind, DWORD usage, D3DFORMAT format) const {
+bool Runtime::Accepts(uint32_t kind, DWORD usage, D3DFORMAT format) const {
     UsageKind u;
-    switch (usage) {
-        case 0:
-            u = USAGE_KIND_NONE;
-            break;
-        case D3DUSAGE_RENDERTARGET:
-            u = USAGE_KIND_RENDERTARGET;
-            break;
-        case D3DUSAGE_DEPTHSTENCIL:
-            u = USAGE_KIND_DEPTHSTENCIL;
-            break;
-        default:
-            return false;
-    }
-    return profile.accepted[kind][u].Contains(format);
+    return UsageKindOf(usage, &u) && profile.accepted[kind][u].Contains(format);
 }
 
 HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
@@ -50,7 +37,7 @@ HRESULT Runtime::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMA
     if (deviceType != profile.caps.DeviceType) return D3DERR_NOTAVAILABLE;
     uint32_t kind;
     if (!gfxcommon::ResourceKindOf(resourceType, &kind)) return D3DERR_INVALIDCALL;
-    return Accepts(ResourceKind(kind), usage, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return Accepts(kind, usage, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 }  // namespace soft
