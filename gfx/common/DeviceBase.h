@@ -1,8 +1,8 @@
 // gfx/common/DeviceBase.h
 // The part of a device both runtimes keep the same way: its reference count, its runtime, caps
 // and display mode, its creation and the full-screen switch, texture creation and UpdateTexture,
-// and the states it records for drawing. The back buffer, texture storage and drawing are each
-// runtime's own.
+// the states it records for drawing and the argument checks of Clear, DrawPrimitiveUP and
+// Present. The back buffer, texture storage and drawing are each runtime's own.
 #pragma once
 
 #include "gfx/D3D8.h"
