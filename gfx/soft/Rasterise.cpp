@@ -170,16 +170,12 @@ struct RowEdges {
     uint32_t leftCount, rightCount;
     int64_t firstX;
 
-    bool LeftInside(int64_t x) const {
-        for (uint32_t k = 0; k < leftCount; ++k) {
-            const uint32_t i = left[k];
-            if (value[i] + step[i] * (x - firstX) < 0) return false;
-        }
-        return true;
-    }
-    bool RightInside(int64_t x) const {
-        for (uint32_t k = 0; k < rightCount; ++k) {
-            const uint32_t i = right[k];
+    bool LeftInside(int64_t x) const { return InsideAll(left, leftCount, x); }
+    bool RightInside(int64_t x) const { return InsideAll(right, rightCount, x); }
+    // Whether x is inside each of the count edges listed in edges.
+    bool InsideAll(const uint32_t* edges, uint32_t count, int64_t x) const {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t i = edges[k];
             if (value[i] + step[i] * (x - firstX) < 0) return false;
         }
         return true;
