@@ -18,6 +18,16 @@ void ExpectUntouched(const ImageInfo& info) {
     for (size_t i = 0; i < sizeof info; ++i) EXPECT_EQ(0xAB, raw[i]) << "byte " << i;
 }
 
+// Neither buffer nor chain: the record a failed decode leaves, as a fresh one is.
+void ExpectEmpty(const DecodedImage& image) {
+    EXPECT_EQ(nullptr, image.pixels);
+    EXPECT_EQ(nullptr, image.palette);
+    EXPECT_EQ(0u, image.ownsPixels);
+    EXPECT_EQ(0u, image.ownsPalette);
+    EXPECT_EQ(nullptr, image.nextLevel);
+    EXPECT_EQ(nullptr, image.nextFace);
+}
+
 }  // namespace
 
 TEST(DecodeImage, ImageInfoHasFiveWordsInOrder) {
@@ -53,12 +63,7 @@ TEST(DecodeImage, DataNoDecoderAcceptsIsInvalidAndLeavesTheRecordEmpty) {
         std::memset(&info, 0xAB, sizeof info);
         EXPECT_EQ(IMGERR_INVALIDDATA,
                   DecodeImage(&image, c.data.data(), uint32_t(c.data.size()), &info));
-        EXPECT_EQ(nullptr, image.pixels);
-        EXPECT_EQ(nullptr, image.palette);
-        EXPECT_EQ(0u, image.ownsPixels);
-        EXPECT_EQ(0u, image.ownsPalette);
-        EXPECT_EQ(nullptr, image.nextLevel);
-        EXPECT_EQ(nullptr, image.nextFace);
+        ExpectEmpty(image);
         ExpectUntouched(info);
     }
 }
@@ -150,12 +155,7 @@ TEST(DecodedImage, DestructorFreesOwnedDataAndBothChainsButNeverBorrowedPixels) 
 TEST(DecodedImage, ConstructorStartsEmpty) {
     const DecodedImage image;
     EXPECT_EQ(D3DFMT_UNKNOWN, image.format);
-    EXPECT_EQ(nullptr, image.pixels);
-    EXPECT_EQ(nullptr, image.palette);
-    EXPECT_EQ(0u, image.ownsPixels);
-    EXPECT_EQ(0u, image.ownsPalette);
-    EXPECT_EQ(nullptr, image.nextLevel);
-    EXPECT_EQ(nullptr, image.nextFace);
+    ExpectEmpty(image);
 }
 
 TEST(DecodeImage, MemoryFailureEndsAsInvalidDataWithTheInfoUntouched) {

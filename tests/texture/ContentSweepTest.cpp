@@ -27,11 +27,7 @@ namespace {
 
 class ContentSweep : public SoftDeviceTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 uint32_t FourCC(D3DFORMAT f) {

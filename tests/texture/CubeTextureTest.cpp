@@ -58,11 +58,7 @@ protected:
 
 class AllFormatsCubeTest : public CubeTextureTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 }  // namespace

@@ -57,11 +57,7 @@ protected:
 
 class AllFormatsTextureTest : public TextureFromMemoryTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 D3DSURFACE_DESC LevelDesc(IDirect3DTexture8* texture, UINT level) {

@@ -26,11 +26,7 @@ IDirect3DTexture8* const SENTINEL = reinterpret_cast<IDirect3DTexture8*>(uintptr
 
 class TextureSweep : public SoftDeviceTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 std::vector<uint8_t> Dds(uint32_t fourCC, uint32_t levels) {
