@@ -16,6 +16,7 @@
 #include "pixel/PixelRegion.h"
 #include "tests/images/BmpBuilder.h"
 #include "tests/images/DdsBuilder.h"
+#include "tests/images/PpmFiles.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/support/SoftDevice.h"
 #include "tests/texture/LevelReading.h"
@@ -109,12 +110,13 @@ std::vector<uint8_t> Dds(D3DFORMAT format, uint32_t width, uint32_t height, bool
     return out;
 }
 
+// Samples counting up through the file: sample i is i * 13 + i / 7, as bytes.
 std::vector<uint8_t> Ppm(uint32_t width, uint32_t height) {
-    const std::string header =
-        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    std::vector<uint8_t> out(header.begin(), header.end());
-    for (uint32_t i = 0; i < width * height * 3; ++i) out.push_back(uint8_t(i * 13 + (i / 7)));
-    return out;
+    auto sample = [](uint32_t i) { return uint32_t(uint8_t(i * 13 + (i / 7))); };
+    return Ppm6(width, height, [&](uint32_t x, uint32_t y) {
+        const uint32_t i = 3 * (y * width + x);
+        return sample(i) << 16 | sample(i + 1) << 8 | sample(i + 2);
+    });
 }
 
 uint32_t Pattern(uint32_t x, uint32_t y) {
