@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/images/ByteWriting.h"
+#include "tests/images/PixelAt.h"
 
 // A Windows bitmap: a 2 x 2 bottom-up 24-bit BI_RGB image unless told otherwise. The pixel data
 // is taken as given (rows with their padding), right after the colour table.
@@ -138,9 +140,6 @@ private:
     bool fileSizeSet = false;
     size_t truncate = SIZE_MAX;
 };
-
-// 0xRRGGBB of the pixel at x, y, rows counted from the top.
-using PixelAt = std::function<uint32_t(uint32_t x, uint32_t y)>;
 
 // Rows of 24-bit pixels as a bitmap stores them: bottom row first, blue, green, red, each row
 // padded to 4 bytes.

@@ -2,11 +2,12 @@
 // Binary pixmaps ("P6", maxval 255) of a picture given as a function of x and y.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "tests/images/BmpBuilder.h"
+#include "tests/images/PixelAt.h"
 
 // The header "P6\n<width> <height>\n255\n", then red, green, blue of each pixel, top row first.
 inline std::vector<uint8_t> Ppm6(uint32_t width, uint32_t height, const PixelAt& pixel) {

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "tests/images/BmpBuilder.h"
 #include "tests/images/ByteWriting.h"
+#include "tests/images/PixelAt.h"
 
 // A TGA file: an uncompressed 2 x 2 true-colour 24-bit image stored top-left unless told
 // otherwise. The colour map and the pixel data are taken as given.
