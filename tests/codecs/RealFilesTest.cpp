@@ -5,6 +5,10 @@
 // refused, never read out of bounds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 #include "codecs/image/DecodedImage.h"
 #include "tests/support/Fixtures.h"
 
@@ -30,6 +34,18 @@ uint32_t Rgb(const DecodedImage& image, uint32_t x, uint32_t y) {
 }
 
 }  // namespace
+
+// The fuzz runs seed from every image in the folder, so none may lack the row that says what it
+// holds, and no row may name a file that is gone.
+TEST(RealFiles, EveryImageOfTheFixtureFolderHasOneRowOfTheTable) {
+    std::set<std::string> files, rows;
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "expected.txt" && name != "make-fixtures.sh") files.insert(name);
+    }
+    for (const Fixture& f : Fixtures()) EXPECT_TRUE(rows.insert(f.file).second) << f.file;
+    EXPECT_EQ(files, rows);
+}
 
 TEST(RealFiles, IndependentEncodersDecodeToTheirSource) {
     const std::vector<Fixture> cases = FixturesOf({"bmp", "tga", "ppm"});

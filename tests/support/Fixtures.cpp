@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string FixtureFolder() {
-    const std::string here = __FILE__;  // .../tests/support/Fixtures.cpp
-    const std::string tests = here.substr(0, here.rfind('/', here.rfind('/') - 1));
-    return tests + "/codecs/fixtures/";
-}
-
 constexpr uint32_t R = SOURCE_RED, G = SOURCE_GREEN, B = SOURCE_BLUE, W = SOURCE_WHITE,
                    K = SOURCE_BLACK, O = SOURCE_OLIVE;
 constexpr uint32_t SOURCE[] = {R, G, B, W, K, O, R, R, K, G, B, B, O, W, R};
@@ -66,6 +60,12 @@ std::vector<Fixture> ReadTable() {
 }
 
 }  // namespace
+
+std::string FixtureFolder() {
+    const std::string here = __FILE__;  // .../tests/support/Fixtures.cpp
+    const std::string tests = here.substr(0, here.rfind('/', here.rfind('/') - 1));
+    return tests + "/codecs/fixtures/";
+}
 
 bool Fixture::HasExtension(const char* extension) const {
     const size_t dot = file.rfind('.');

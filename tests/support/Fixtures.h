@@ -24,6 +24,8 @@ struct Fixture {
     uint32_t SourcePixel(uint32_t x, uint32_t y) const;
 };
 
+// The folder of the fixtures and their table, ending in '/'.
+std::string FixtureFolder();
 // Every row of the table, in its order; a malformed row fails the running test.
 const std::vector<Fixture>& Fixtures();
 // The rows whose file has one of the extensions ("bmp", "png", ...).
