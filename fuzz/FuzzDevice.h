@@ -6,28 +6,16 @@
 #pragma once
 
 #include <cstdlib>
-#include <cstring>
 
 #include "codecs/image/DecodedImage.h"
 #include "gfx/D3D8.h"
+#include "gfx/soft/HeadlessDevice.h"
 #include "gfx/soft/SoftRuntime.h"
 
-inline IDirect3DDevice8* MakeFuzzDevice(soft::Profile profile) {
-    profile.useDesktopMode = false;
-    IDirect3D8* direct3d = soft::CreateRuntime(profile);
-    if (!direct3d) std::abort();
-    D3DPRESENT_PARAMETERS p;
-    std::memset(&p, 0, sizeof p);
-    p.BackBufferWidth = 16;
-    p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
+// A 16 x 16 headless device on a runtime of its own, which the device holds.
+inline IDirect3DDevice8* MakeFuzzDevice(const soft::Profile& profile) {
     IDirect3DDevice8* made = nullptr;
-    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &made)))
-        std::abort();
-    direct3d->Release();  // the device keeps its runtime
+    if (FAILED(soft::CreateHeadlessDevice(profile, 16, 16, &made))) std::abort();
     return made;
 }
 

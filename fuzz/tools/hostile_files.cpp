@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
+#include "tests/images/PngFiles.h"
+#include "tests/images/TgaBuilder.h"
 
 namespace {
 
@@ -54,10 +57,6 @@ uint32_t Be16(const std::vector<uint8_t>& f, size_t at) {
     return uint32_t(f[at]) << 8 | f[at + 1];
 }
 
-void PutBe32(std::vector<uint8_t>* f, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*f)[at + i] = uint8_t(v >> (24 - 8 * i));
-}
-
 // JPEG: the first segment with a code in [first, last], or 0.
 size_t JpegSegment(const std::vector<uint8_t>& f, uint8_t first, uint8_t last) {
     for (size_t at = 2; at + 4 <= f.size();) {
@@ -92,56 +91,20 @@ std::vector<uint8_t> JpegScans(std::vector<uint8_t> f, uint32_t count) {
     return f;
 }
 
-uint32_t Crc(const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> out(4);
-    PutBe32(&out, 0, uint32_t(body.size()));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    const uint32_t crc = Crc(out.data() + 4, out.size() - 4);
-    out.resize(out.size() + 4);
-    PutBe32(&out, out.size() - 4, crc);
-    return out;
-}
-
-// A PNG of the given header and raw chunks after it.
-std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour, uint8_t interlace,
-                         const std::vector<std::vector<uint8_t>>& chunks) {
-    std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> ihdr(8);
-    PutBe32(&ihdr, 0, w);
-    PutBe32(&ihdr, 4, h);
-    ihdr.insert(ihdr.end(), {depth, colour, 0, 0, interlace});
-    const auto header = PngChunk("IHDR", ihdr);
-    f.insert(f.end(), header.begin(), header.end());
-    for (const auto& c : chunks) f.insert(f.end(), c.begin(), c.end());
-    return f;
-}
-
 std::vector<uint8_t> Dds(uint32_t w, uint32_t h, uint32_t levels, uint32_t fourCC, uint32_t caps2,
                          size_t dataBytes, uint32_t depth = 0) {
-    std::vector<uint8_t> out;
-    for (uint32_t v :
-         {0x20534444u, 124u, 0x1007u | (depth ? 0x800000u : 0u), h, w, 0u, depth, levels})
-        PutU32(&out, v);
-    for (int i = 0; i < 11; ++i) PutU32(&out, 0);
-    PutU32(&out, 32);
-    PutU32(&out, fourCC ? 0x4 : 0x41);
-    PutU32(&out, fourCC);
-    for (uint32_t v : fourCC ? std::vector<uint32_t>{0, 0, 0, 0, 0}
-                             : std::vector<uint32_t>{32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000})
-        PutU32(&out, v);
-    PutU32(&out, 0x1000 | (levels > 1 ? 0x400008 : 0) | (caps2 ? 0x8 : 0));
-    PutU32(&out, caps2);
-    for (int i = 0; i < 3; ++i) PutU32(&out, 0);
+    DdsBuilder header = DdsBuilder()
+                            .HeaderFlags(0x1007u | (depth ? 0x800000u : 0u))
+                            .Size(w, h)
+                            .Depth(depth)
+                            .Levels(levels)
+                            .Caps(0x1000 | (levels > 1 ? 0x400008 : 0) | (caps2 ? 0x8 : 0))
+                            .Caps2(caps2);
+    if (fourCC)
+        header.Flags(0x4).Code(fourCC).Bits(0).Masks(0, 0, 0, 0);
+    else
+        header.Flags(0x41).Masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    std::vector<uint8_t> out = header.Header();
     for (size_t i = 0; i < dataBytes; ++i) out.push_back(uint8_t(i * 37 + 5));
     return out;
 }
@@ -189,19 +152,22 @@ void Bombs(const std::string& seeds) {
     // PNG: a chunk libpng buffers whole claiming nearly 2 GB, and headers claiming huge images
     // over a tiny image stream.
     for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "prIv"}) {
-        std::vector<uint8_t> f = Png(9, 9, 8, 2, 0, {});
+        std::vector<uint8_t> f = PngWithChunks(9, 9, 8, 2, 0, {});
         f.insert(f.end(), {0x7F, 0, 0, 0});
         f.insert(f.end(), type, type + 4);
         Write(std::string("bomb-png-chunk-") + type + ".png", f);
     }
     const std::vector<uint8_t> tinyIdat = PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 1});
     const std::vector<uint8_t> end = PngChunk("IEND", {});
-    Write("bomb-png-rgb-32768x16384.png", Png(32768, 16384, 8, 2, 0, {tinyIdat, end}));
-    Write("bomb-png-rgba16-32768x32768.png", Png(32768, 32768, 16, 6, 0, {tinyIdat, end}));
-    Write("bomb-png-grey-32768x32768-interlaced.png", Png(32768, 32768, 8, 0, 1, {tinyIdat, end}));
-    Write("bomb-png-1000000x1000000.png", Png(1000000, 1000000, 8, 2, 0, {tinyIdat, end}));
+    Write("bomb-png-rgb-32768x16384.png", PngWithChunks(32768, 16384, 8, 2, 0, {tinyIdat, end}));
+    Write("bomb-png-rgba16-32768x32768.png",
+          PngWithChunks(32768, 32768, 16, 6, 0, {tinyIdat, end}));
+    Write("bomb-png-grey-32768x32768-interlaced.png",
+          PngWithChunks(32768, 32768, 8, 0, 1, {tinyIdat, end}));
+    Write("bomb-png-1000000x1000000.png",
+          PngWithChunks(1000000, 1000000, 8, 2, 0, {tinyIdat, end}));
     Write("bomb-png-idat-length-2g.png", [] {
-        std::vector<uint8_t> f = Png(64, 64, 8, 2, 0, {});
+        std::vector<uint8_t> f = PngWithChunks(64, 64, 8, 2, 0, {});
         f.insert(f.end(), {0x7F, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9C});
         return f;
     }());
@@ -230,7 +196,7 @@ void OverflowsAndArithmetic() {
           TgaBuilder().ImageType(2).Depth(32).Size(65535, 65535).Bytes());
     Write("overflow-ppm-4294967295.ppm", BytesOf("P6 4294967295 4294967295 255\n"));
     Write("overflow-ppm-65536x65536.ppm", BytesOf("P6 65536 65536 255\n"));
-    Write("overflow-png-0x7fffffff.png", Png(0x7FFFFFFF, 0x7FFFFFFF, 8, 6, 0, {}));
+    Write("overflow-png-0x7fffffff.png", PngWithChunks(0x7FFFFFFF, 0x7FFFFFFF, 8, 6, 0, {}));
     Write("overflow-dds-0xffffffff.dds", Dds(0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, 0, 64));
     Write("overflow-dds-dxt1-0xfffffffd.dds", Dds(0xFFFFFFFDu, 4, 1, DXT1, 0, 64));
     // DDS level arithmetic: more levels than the chain, 1 x 1 with many levels, levels beyond the
@@ -271,11 +237,12 @@ void PalettesAndRuns() {
     {
         std::vector<uint8_t> plte(3 * 300, 9);
         Write("palette-png-300-entries.png",
-              Png(4, 4, 8, 3, 0, {PngChunk("PLTE", plte), PngChunk("IEND", {})}));
-        Write("palette-png-trns-300.png",
-              Png(4, 4, 8, 3, 0,
-                  {PngChunk("PLTE", std::vector<uint8_t>(12, 1)),
-                   PngChunk("tRNS", std::vector<uint8_t>(300, 2)), PngChunk("IEND", {})}));
+              PngWithChunks(4, 4, 8, 3, 0, {PngChunk("PLTE", plte), PngChunk("IEND", {})}));
+        Write(
+            "palette-png-trns-300.png",
+            PngWithChunks(4, 4, 8, 3, 0,
+                          {PngChunk("PLTE", std::vector<uint8_t>(12, 1)),
+                           PngChunk("tRNS", std::vector<uint8_t>(300, 2)), PngChunk("IEND", {})}));
     }
     // Run-length overruns: runs past the row's end and the buffer's, deltas past every edge,
     // absolute runs past the input, packets past the image.

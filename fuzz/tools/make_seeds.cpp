@@ -4,7 +4,6 @@
 // image type, P3 and P6 pixmaps, DDS surfaces, mip chains and cube maps, PNG of each colour type
 // and depth through libpng, JPEG grey, colour and progressive through libjpeg.
 // usage: make_seeds OUT_DIR
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,11 +11,11 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
+#include "tests/images/JpegFiles.h"
+#include "tests/images/PngFiles.h"
+#include "tests/images/TgaBuilder.h"
 
 namespace {
 
@@ -150,11 +149,6 @@ void Pixmaps() {
     Write("ppm", "p6-16bit.ppm", p6wide);
 }
 
-uint32_t FourCC(const char* s) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
-
 struct DdsCase {
     const char* name;
     uint32_t width, height, levels;
@@ -163,40 +157,25 @@ struct DdsCase {
 };
 
 std::vector<uint8_t> Dds(const DdsCase& c) {
-    std::vector<uint8_t> out;
-    const auto put = [&out](uint32_t v) { PutU32(&out, v); };
-    put(FourCC("DDS "));
-    put(124);
-    put(0x1007 | (c.levels > 1 ? 0x20000 : 0));
-    put(c.height);
-    put(c.width);
-    put(0);
-    put(0);
-    put(c.levels);
-    for (int i = 0; i < 11; ++i) put(0);
-    put(32);
-    put(c.flags);
-    put(c.fourCC);
-    put(c.bits);
-    put(c.r);
-    put(c.g);
-    put(c.b);
-    put(c.a);
-    put(0x1000 | (c.levels > 1 ? 0x400008 : 0) | (c.cube ? 8 : 0));
-    put(c.cube ? 0xFE00 : 0);
-    put(0);
-    put(0);
-    put(0);
+    const uint32_t levels = c.levels ? c.levels : 1;
+    const DdsBuilder header = DdsBuilder()
+                                  .HeaderFlags(0x1007 | (c.levels > 1 ? 0x20000 : 0))
+                                  .Size(c.width, c.height)
+                                  .Levels(c.levels)
+                                  .Flags(c.flags)
+                                  .Code(c.fourCC)
+                                  .Bits(c.bits)
+                                  .Masks(c.r, c.g, c.b, c.a)
+                                  .Caps(0x1000 | (c.levels > 1 ? 0x400008 : 0) | (c.cube ? 8 : 0))
+                                  .Caps2(c.cube ? 0xFE00 : 0);
     size_t face = 0;
     uint32_t w = c.width, h = c.height;
-    for (uint32_t i = 0; i < (c.levels ? c.levels : 1); ++i) {
-        if (c.fourCC)
-            face += size_t((w + 3) / 4) * ((h + 3) / 4) * (c.fourCC == FourCC("DXT1") ? 8 : 16);
-        else
-            face += size_t(w) * h * (c.bits / 8);
+    for (uint32_t i = 0; i < levels; ++i) {
+        face += size_t(header.LevelBytes(w, h));
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
+    std::vector<uint8_t> out = header.Header();
     const std::vector<uint8_t> data = Counter(face * (c.cube ? 6 : 1), 29);
     out.insert(out.end(), data.begin(), data.end());
     return out;
@@ -219,105 +198,66 @@ void DirectDrawSurfaces() {
     for (const DdsCase& c : cases) Write("dds", std::string(c.name) + ".dds", Dds(c));
 }
 
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void PngFlush(png_structp) {}
-
 struct PngCase {
     const char* name;
     uint32_t width, height;
-    int depth, colourType, interlace;
-    bool transparency, gamma;
+    int depth, colourType;
+    bool interlaced, transparency, gamma;
 };
 
 std::vector<uint8_t> Png(const PngCase& c) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, c.width, c.height, c.depth, c.colourType, c.interlace,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = {png_byte(i * 16), png_byte(255 - i), png_byte(i)};
-    png_byte alphas[4] = {0, 80, 160, 255};
-    if (c.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 16);
+    PngOptions o;
+    o.width = c.width;
+    o.height = c.height;
+    o.bitDepth = c.depth;
+    o.colorType = c.colourType;
+    o.interlaced = c.interlaced;
+    const bool palette = c.colourType == PNG_COLOR_TYPE_PALETTE;
+    if (palette)
+        for (int i = 0; i < 16; ++i)
+            o.palette.push_back({png_byte(i * 16), png_byte(255 - i), png_byte(i)});
     if (c.transparency) {
-        png_color_16 key = {};
-        key.red = key.green = key.blue = key.gray = 1;
-        png_set_tRNS(png, info, alphas, c.colourType == PNG_COLOR_TYPE_PALETTE ? 4 : 0, &key);
+        if (palette) o.alphas = {0, 80, 160, 255};
+        o.hasKey = true;
+        o.keyRed = o.keyGreen = o.keyBlue = o.keyGrey = 1;
     }
-    if (c.gamma) png_set_gAMA(png, info, 0.5);
-    png_write_info(png, info);
-    int channels = 1;
-    if (c.colourType == PNG_COLOR_TYPE_RGB) channels = 3;
-    if (c.colourType == PNG_COLOR_TYPE_RGB_ALPHA) channels = 4;
-    if (c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA) channels = 2;
-    const size_t rowBytes = (size_t(c.width) * channels * c.depth + 7) / 8;
-    const int passes = c.interlace ? png_set_interlace_handling(png) : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (uint32_t y = 0; y < c.height; ++y) {
-            std::vector<uint8_t> row = Counter(rowBytes, uint8_t(17 + y));
-            if (c.colourType == PNG_COLOR_TYPE_PALETTE)
-                for (auto& v : row) v &= c.depth == 8 ? 0x0F : 0xFF;
-            png_write_row(png, row.data());
-        }
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    if (c.gamma) o.gamma = 0.5;
+    return WritePng(o, [&](uint32_t y, uint8_t* row) {
+        const std::vector<uint8_t> values = Counter(PngRowBytes(o), uint8_t(17 + y));
+        for (size_t i = 0; i < values.size(); ++i)
+            row[i] = palette && c.depth == 8 ? values[i] & 0x0F : values[i];
+    });
 }
 
 void Pngs() {
     const PngCase cases[] = {
-        {"rgb8", 3, 2, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, false, false},
-        {"rgba16", 2, 2, 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, false, false},
-        {"grey1", 9, 2, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, false, false},
-        {"grey4-gamma", 3, 3, 4, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, false, true},
-        {"grey16-trns", 2, 2, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, true, false},
-        {"grey-alpha8", 3, 2, 8, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, false, false},
-        {"palette4", 5, 2, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, false, false},
-        {"palette8-trns", 3, 2, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, true, false},
-        {"rgb8-trns-interlaced", 9, 9, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, true, true},
+        {"rgb8", 3, 2, 8, PNG_COLOR_TYPE_RGB, false, false, false},
+        {"rgba16", 2, 2, 16, PNG_COLOR_TYPE_RGB_ALPHA, false, false, false},
+        {"grey1", 9, 2, 1, PNG_COLOR_TYPE_GRAY, false, false, false},
+        {"grey4-gamma", 3, 3, 4, PNG_COLOR_TYPE_GRAY, false, false, true},
+        {"grey16-trns", 2, 2, 16, PNG_COLOR_TYPE_GRAY, false, true, false},
+        {"grey-alpha8", 3, 2, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, false, false},
+        {"palette4", 5, 2, 4, PNG_COLOR_TYPE_PALETTE, false, false, false},
+        {"palette8-trns", 3, 2, 8, PNG_COLOR_TYPE_PALETTE, false, true, false},
+        {"rgb8-trns-interlaced", 9, 9, 8, PNG_COLOR_TYPE_RGB, true, true, true},
     };
     for (const PngCase& c : cases) Write("png", std::string(c.name) + ".png", Png(c));
 }
 
 std::vector<uint8_t> Jpeg(uint32_t width, uint32_t height, bool grey, bool progressive,
-                          int restart) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &length);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 60, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    cinfo.restart_interval = restart;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        std::vector<uint8_t> row =
-            Counter(size_t(width) * (grey ? 1 : 3), uint8_t(cinfo.next_scanline * 11 + 5));
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + length);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+                          unsigned restart) {
+    JpegOptions o;
+    o.width = width;
+    o.height = height;
+    o.components = grey ? 1 : 3;
+    o.quality = 60;
+    o.progressive = progressive;
+    o.restartInterval = restart;
+    return WriteJpeg(o, [&](uint32_t y, uint8_t* row) {
+        const std::vector<uint8_t> values =
+            Counter(size_t(width) * uint32_t(o.components), uint8_t(y * 11 + 5));
+        std::memcpy(row, values.data(), values.size());
+    });
 }
 
 void Jpegs() {

@@ -10,7 +10,7 @@
 
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/BmpBuilder.h"
 #include "tests/support/FailingAllocator.h"
 
 namespace {

@@ -7,7 +7,8 @@
 
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/TgaBuilder.h"
 #include "tests/support/FailingAllocator.h"
 
 namespace {
@@ -15,6 +16,16 @@ namespace {
 void ExpectUntouched(const ImageInfo& info) {
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(&info);
     for (size_t i = 0; i < sizeof info; ++i) EXPECT_EQ(0xAB, raw[i]) << "byte " << i;
+}
+
+// Neither buffer nor chain: the record a failed decode leaves, as a fresh one is.
+void ExpectEmpty(const DecodedImage& image) {
+    EXPECT_EQ(nullptr, image.pixels);
+    EXPECT_EQ(nullptr, image.palette);
+    EXPECT_EQ(0u, image.ownsPixels);
+    EXPECT_EQ(0u, image.ownsPalette);
+    EXPECT_EQ(nullptr, image.nextLevel);
+    EXPECT_EQ(nullptr, image.nextFace);
 }
 
 }  // namespace
@@ -52,12 +63,7 @@ TEST(DecodeImage, DataNoDecoderAcceptsIsInvalidAndLeavesTheRecordEmpty) {
         std::memset(&info, 0xAB, sizeof info);
         EXPECT_EQ(IMGERR_INVALIDDATA,
                   DecodeImage(&image, c.data.data(), uint32_t(c.data.size()), &info));
-        EXPECT_EQ(nullptr, image.pixels);
-        EXPECT_EQ(nullptr, image.palette);
-        EXPECT_EQ(0u, image.ownsPixels);
-        EXPECT_EQ(0u, image.ownsPalette);
-        EXPECT_EQ(nullptr, image.nextLevel);
-        EXPECT_EQ(nullptr, image.nextFace);
+        ExpectEmpty(image);
         ExpectUntouched(info);
     }
 }
@@ -149,12 +155,7 @@ TEST(DecodedImage, DestructorFreesOwnedDataAndBothChainsButNeverBorrowedPixels) 
 TEST(DecodedImage, ConstructorStartsEmpty) {
     const DecodedImage image;
     EXPECT_EQ(D3DFMT_UNKNOWN, image.format);
-    EXPECT_EQ(nullptr, image.pixels);
-    EXPECT_EQ(nullptr, image.palette);
-    EXPECT_EQ(0u, image.ownsPixels);
-    EXPECT_EQ(0u, image.ownsPalette);
-    EXPECT_EQ(nullptr, image.nextLevel);
-    EXPECT_EQ(nullptr, image.nextFace);
+    ExpectEmpty(image);
 }
 
 TEST(DecodeImage, MemoryFailureEndsAsInvalidDataWithTheInfoUntouched) {

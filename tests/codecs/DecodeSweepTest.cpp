@@ -12,26 +12,22 @@
 #include <vector>
 
 #include "codecs/image/DecodedImage.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
 #include "tests/support/FailingAllocator.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
-std::vector<uint8_t> ReadFixture(const std::string& path) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/" + path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // A 4 x 4 A8R8G8B8 cube map of three levels: six faces of three nodes each.
 std::vector<uint8_t> CubeDds() {
-    std::vector<uint8_t> file;
-    const uint32_t header[] = {0x20534444, 124,  0x21007,     4,        4,      0, 0,  3,
-                               0,          0,    0,           0,        0,      0, 0,  0,
-                               0,          0,    0,           32,       0x41,   0, 32, 0xFF0000,
-                               0xFF00,     0xFF, 0xFF000000u, 0x401008, 0xFE00, 0, 0,  0};
-    for (uint32_t v : header) PutU32(&file, v);
+    std::vector<uint8_t> file = DdsBuilder()
+                                    .HeaderFlags(0x21007)
+                                    .Levels(3)
+                                    .Rgb(0x41, 32, 0xFF00, 0xFF000000u)
+                                    .Caps(0x401008)
+                                    .Caps2(0xFE00)
+                                    .Header();
     file.resize(file.size() + 6 * (64 + 16 + 4), 0x5A);
     return file;
 }
@@ -53,9 +49,9 @@ TEST(DecodeSweep, EveryFormatFailsCleanlyAtEveryAllocation) {
         uint64_t fewestFailures;  // allocations the owning decoder is known to make
     };
     const Case cases[] = {
-        {"BMP 24-bit", ReadFixture("data/magick-24bit.bmp"), D3DFMT_R8G8B8, 1},
-        {"BMP 8-bit RLE", ReadFixture("data/magick-8bit-rle.bmp"), D3DFMT_P8, 2},
-        {"BMP 4-bit", ReadFixture("data/netpbm-4bit.bmp"), D3DFMT_P8, 2},
+        {"BMP 24-bit", ReadFixture("magick-24bit.bmp"), D3DFMT_R8G8B8, 1},
+        {"BMP 8-bit RLE", ReadFixture("magick-8bit-rle.bmp"), D3DFMT_P8, 2},
+        {"BMP 4-bit", ReadFixture("netpbm-4bit.bmp"), D3DFMT_P8, 2},
         {"DIB 1-bit",
          BmpBuilder()
              .Bits(1)
@@ -64,15 +60,15 @@ TEST(DecodeSweep, EveryFormatFailsCleanlyAtEveryAllocation) {
              .Pixels({0x40, 0, 0, 0, 0x80, 0, 0, 0})
              .Dib(),
          D3DFMT_P8, 2},
-        {"TGA 24-bit RLE", ReadFixture("data/netpbm-24bit-rle.tga"), D3DFMT_R8G8B8, 1},
-        {"TGA colour-mapped RLE", ReadFixture("data/netpbm-cmap-rle.tga"), D3DFMT_P8, 2},
-        {"PPM P3", ReadFixture("data/magick-p3.ppm"), D3DFMT_X8R8G8B8, 1},
-        {"PPM P6", ReadFixture("data/magick-p6.ppm"), D3DFMT_X8R8G8B8, 1},
+        {"TGA 24-bit RLE", ReadFixture("netpbm-24bit-rle.tga"), D3DFMT_R8G8B8, 1},
+        {"TGA colour-mapped RLE", ReadFixture("netpbm-cmap-rle.tga"), D3DFMT_P8, 2},
+        {"PPM P3", ReadFixture("magick-p3.ppm"), D3DFMT_X8R8G8B8, 1},
+        {"PPM P6", ReadFixture("magick-p6.ppm"), D3DFMT_X8R8G8B8, 1},
         {"DDS cube with levels", CubeDds(), D3DFMT_A8R8G8B8, 17},
-        {"JPEG colour", ReadFixture("fixtures/magick-colour.jpg"), D3DFMT_X8R8G8B8, 1},
-        {"JPEG progressive", ReadFixture("fixtures/magick-progressive.jpg"), D3DFMT_X8R8G8B8, 1},
-        {"PNG palette", ReadFixture("fixtures/netpbm-palette.png"), D3DFMT_P8, 2},
-        {"PNG interlaced", ReadFixture("fixtures/netpbm-rgb-interlaced.png"), D3DFMT_X8R8G8B8, 1},
+        {"JPEG colour", ReadFixture("magick-colour.jpg"), D3DFMT_X8R8G8B8, 1},
+        {"JPEG progressive", ReadFixture("magick-progressive.jpg"), D3DFMT_X8R8G8B8, 1},
+        {"PNG palette", ReadFixture("netpbm-palette.png"), D3DFMT_P8, 2},
+        {"PNG interlaced", ReadFixture("netpbm-rgb-interlaced.png"), D3DFMT_X8R8G8B8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,72 +6,37 @@
 // allocating it.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
+#include "tests/images/JpegFiles.h"
+#include "tests/images/PngFiles.h"
+#include "tests/images/TgaBuilder.h"
 #include "tests/support/FailingAllocator.h"
 
 namespace {
 
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-void NoFlush(png_structp) {}
-
 // A one-row 8-bit grey image from each writer.
 std::vector<uint8_t> GreyRowPng(uint32_t width) {
-    std::vector<uint8_t> file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &file, AppendPng, NoFlush);
-    png_set_IHDR(png, info, width, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(width, 0x40);
-    png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return file;
+    PngOptions o;
+    o.width = width;
+    o.colorType = PNG_COLOR_TYPE_GRAY;
+    return WritePng(o, [width](uint32_t, uint8_t* row) { std::memset(row, 0x40, width); });
 }
 
 std::vector<uint8_t> GreyRowJpeg(uint32_t width) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long bytes = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &bytes);
-    cinfo.image_width = width;
-    cinfo.image_height = 1;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(width, 0x40);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> file(buffer, buffer + bytes);
-    std::free(buffer);
-    return file;
+    JpegOptions o;
+    o.width = width;
+    o.height = 1;
+    o.components = 1;
+    return WriteJpeg(o, [width](uint32_t, uint8_t* row) { std::memset(row, 0x40, width); });
 }
 
 std::vector<uint8_t> RowPpm(uint32_t width) {
@@ -81,11 +46,7 @@ std::vector<uint8_t> RowPpm(uint32_t width) {
 }
 
 std::vector<uint8_t> RowDds(uint32_t width) {
-    std::vector<uint8_t> file;
-    const uint32_t header[] = {0x20534444, 124,      0x1007, 1,    width, 0,      0, 1, 0,  0,    0,
-                               0,          0,        0,      0,    0,     0,      0, 0, 32, 0x40, 0,
-                               32,         0xFF0000, 0xFF00, 0xFF, 0,     0x1000, 0, 0, 0,  0};
-    for (uint32_t v : header) PutU32(&file, v);
+    std::vector<uint8_t> file = DdsBuilder().Size(width, 1).Header();
     file.resize(file.size() + size_t(width) * 4, 0x40);
     return file;
 }

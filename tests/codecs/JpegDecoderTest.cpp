@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "codecs/image/Decoders.h"
+#include "tests/images/JpegFiles.h"
 #include "tests/support/FailingAllocator.h"
+#include "tests/support/Fixtures.h"
 
 #include <jpeglib.h>  // after the platform types, whose TRUE and FALSE it leaves alone
 
@@ -62,39 +64,21 @@ std::vector<uint8_t> Samples(const EncodeOptions& o) {
 }
 
 std::vector<uint8_t> Encode(const EncodeOptions& o) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long bytes = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &bytes);
-    cinfo.image_width = o.width;
-    cinfo.image_height = o.height;
-    cinfo.input_components = o.components;
-    cinfo.in_color_space =
-        o.components == 1 ? JCS_GRAYSCALE : (o.components == 3 ? JCS_RGB : JCS_CMYK);
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, o.quality, TRUE);
-    if (o.storedAsRgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
-    if (o.components == 3 && !o.storedAsRgb) {
-        cinfo.comp_info[0].h_samp_factor = o.lumaH;
-        cinfo.comp_info[0].v_samp_factor = o.lumaV;
-    }
-    if (o.progressive) jpeg_simple_progression(&cinfo);
-    cinfo.restart_interval = o.restartInterval;
-    jpeg_start_compress(&cinfo, TRUE);
+    JpegOptions options;
+    options.width = o.width;
+    options.height = o.height;
+    options.components = o.components;
+    options.quality = o.quality;
+    options.storedAsRgb = o.storedAsRgb;
+    options.lumaH = o.lumaH;
+    options.lumaV = o.lumaV;
+    options.progressive = o.progressive;
+    options.restartInterval = o.restartInterval;
     const std::vector<uint8_t> samples = Samples(o);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPLE*>(samples.data()) +
-                       size_t(cinfo.next_scanline) * o.width * o.components;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> file(buffer, buffer + bytes);
-    std::free(buffer);
-    return file;
+    const size_t rowBytes = size_t(o.width) * o.components;
+    return WriteJpeg(options, [&](uint32_t y, uint8_t* row) {
+        std::memcpy(row, samples.data() + y * rowBytes, rowBytes);
+    });
 }
 
 // libjpeg's own decode through its memory source: the samples, or false where libjpeg fails.
@@ -147,13 +131,6 @@ std::vector<uint8_t> ExpectedPixels(const Reference& ref) {
         pixels.push_back(0);
     }
     return pixels;
-}
-
-// Committed files beside this source (fixtures/make-fixtures.sh makes them).
-std::vector<uint8_t> ReadFixture(const char* name) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/fixtures/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 HRESULT Decode(DecodedImage* image, const std::vector<uint8_t>& file) {
@@ -339,32 +316,25 @@ TEST(JpegDecoder, EveryAllocationFailureFailsCleanlyOrGivesTheCleanBytes) {
 }
 
 TEST(JpegDecoder, FilesFromAnIndependentEncoderDecodeLikeLibjpeg) {
-    const struct {
-        const char* name;
-        HRESULT result;
-        D3DFORMAT format;
-    } cases[] = {
-        {"magick-grey.jpg", S_OK, D3DFMT_L8},
-        {"magick-colour.jpg", S_OK, D3DFMT_X8R8G8B8},
-        {"magick-progressive.jpg", S_OK, D3DFMT_X8R8G8B8},
-        {"magick-cmyk.jpg", E_FAIL, D3DFMT_UNKNOWN},
-    };
+    const std::vector<Fixture> cases = FixturesOf({"jpg"});
+    ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto file = ReadFixture(c.name);
+        SCOPED_TRACE(c.file);
+        const auto file = ReadFixture(c.file);
         ASSERT_FALSE(file.empty());
         DecodedImage image;
-        ASSERT_EQ(c.result, Decode(&image, file));
-        if (c.result == S_OK) {
+        ASSERT_EQ(c.refused ? E_FAIL : S_OK, Decode(&image, file));
+        if (!c.refused) {
             EXPECT_EQ(c.format, image.format);
-            EXPECT_EQ(37, image.rect.right);
-            EXPECT_EQ(21, image.rect.bottom);
+            EXPECT_EQ(LONG(c.width), image.rect.right);
+            EXPECT_EQ(LONG(c.height), image.rect.bottom);
+            EXPECT_EQ("libjpeg", c.pixels);
             ExpectSameAsLibjpeg(file);
         }
         for (size_t length = 1; length < file.size(); length += 7) {
             SCOPED_TRACE(length);
             const std::vector<uint8_t> cut(file.begin(), file.begin() + length);
-            if (c.result == S_OK) {
+            if (!c.refused) {
                 ExpectSameAsLibjpeg(cut);
             } else {
                 DecodedImage refused;

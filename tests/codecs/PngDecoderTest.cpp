@@ -21,7 +21,9 @@
 #include <sys/resource.h>
 
 #include "codecs/image/Decoders.h"
+#include "tests/images/PngFiles.h"
 #include "tests/support/FailingAllocator.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -74,49 +76,31 @@ png_byte PaletteAlpha(uint32_t i) {
     return png_byte(i * 40 + 3);
 }
 
-void AppendBytes(png_structp png, png_bytep data, size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-void NoFlush(png_structp) {}
-
 // Writes the file that PngSpec describes with libpng's writer, samples packed as PNG stores them.
 std::vector<uint8_t> WritePng(const PngSpec& s) {
-    std::vector<uint8_t> file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write the test file";
-        return {};
-    }
-    png_set_write_fn(png, &file, AppendBytes, NoFlush);
-    png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colorType,
-                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> palette;
-    std::vector<png_byte> alphas;
+    PngOptions o;
+    o.width = s.width;
+    o.height = s.height;
+    o.bitDepth = s.bitDepth;
+    o.colorType = s.colorType;
+    o.interlaced = s.interlaced;
     if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (uint32_t i = 0; i < PaletteSize(s); ++i) palette.push_back(PaletteColor(i));
-        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        for (uint32_t i = 0; i < PaletteSize(s); ++i) o.palette.push_back(PaletteColor(i));
         if (s.trns) {
-            for (uint32_t i = 0; i < s.alphaCount; ++i) alphas.push_back(PaletteAlpha(i));
-            png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+            for (uint32_t i = 0; i < s.alphaCount; ++i) o.alphas.push_back(PaletteAlpha(i));
         }
     } else if (s.trns) {
-        png_color_16 key = {};
-        key.gray = png_uint_16(Sample(s, 1, 0, 0));
-        key.red = png_uint_16(Sample(s, 1, 0, 0));
-        key.green = png_uint_16(Sample(s, 1, 0, 1));
-        key.blue = png_uint_16(Sample(s, 1, 0, 2));
-        png_set_tRNS(png, info, nullptr, 0, &key);
+        o.hasKey = true;
+        o.keyGrey = png_uint_16(Sample(s, 1, 0, 0));
+        o.keyRed = png_uint_16(Sample(s, 1, 0, 0));
+        o.keyGreen = png_uint_16(Sample(s, 1, 0, 1));
+        o.keyBlue = png_uint_16(Sample(s, 1, 0, 2));
     }
-    if (s.gamma != 0) png_set_gAMA(png, info, s.gamma);
-    if (s.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_write_info(png, info);
+    o.gamma = s.gamma;
+    o.srgb = s.srgb;
 
     const uint32_t channels = Channels(s.colorType);
-    const size_t rowBytes = (size_t(s.width) * channels * s.bitDepth + 7) / 8;
+    const size_t rowBytes = PngRowBytes(o);
     std::vector<std::vector<uint8_t>> rows(s.height, std::vector<uint8_t>(rowBytes, 0));
     for (uint32_t y = 0; y < s.height; ++y) {
         for (uint32_t x = 0; x < s.width; ++x) {
@@ -134,11 +118,9 @@ std::vector<uint8_t> WritePng(const PngSpec& s) {
             }
         }
     }
-    std::vector<png_bytep> pointers;
-    for (auto& row : rows) pointers.push_back(row.data());
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    std::vector<uint8_t> file =
+        WritePng(o, [&](uint32_t y, uint8_t* row) { std::memcpy(row, rows[y].data(), rowBytes); });
+    EXPECT_FALSE(file.empty()) << "libpng could not write the test file";
     return file;
 }
 
@@ -227,34 +209,9 @@ size_t EndOfImageData(const std::vector<uint8_t>& file) {
     return end;
 }
 
-std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& body) {
-    // Laid out at its final size: length, type, body, then the CRC of type and body.
-    const uint32_t length = uint32_t(body.size());
-    std::vector<uint8_t> chunk(12 + body.size());
-    for (int i = 0; i < 4; ++i) chunk[i] = uint8_t(length >> (8 * (3 - i)));
-    std::copy(type, type + 4, chunk.begin() + 4);
-    std::copy(body.begin(), body.end(), chunk.begin() + 8);
-    const uLong crc = crc32(crc32(0, nullptr, 0), &chunk[4], uInt(4 + body.size()));
-    for (int i = 0; i < 4; ++i) chunk[8 + body.size() + i] = uint8_t(crc >> (8 * (3 - i)));
-    return chunk;
-}
-
 std::vector<uint8_t> Big(uint32_t v) {
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
-
-// Committed files beside this source (fixtures/make-fixtures.sh makes them).
-std::vector<uint8_t> ReadFixture(const char* name) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/fixtures/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The fixtures' 5 x 3 source as 0xRRGGBB, top row first.
-constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0, O = 0x808040;
-constexpr uint32_t SOURCE[] = {R, G, B, W, K, O, R, R, K, G, B, B, O, W, R};
-// The two-colour source of the 1-bit file: 1 is black.
-constexpr uint32_t TWO_COLOUR[] = {K, W, W, K, K, W, K, W, K, W, K, K, K, W, W};
 
 // Pixel (x, y) as 0xAARRGGBB, whatever the decoded layout.
 uint32_t Argb(const DecodedImage& image, uint32_t x, uint32_t y) {
@@ -415,7 +372,7 @@ TEST(PngDecoder, PaletteGammaIsAppliedExactlyOnce) {
                         .srgb = c.srgb};
         auto file = WritePng(s);
         if (c.srgb) {  // libpng writes no gAMA that contradicts sRGB, so it goes in by hand
-            const auto gama = Chunk("gAMA", Big(100000));
+            const auto gama = PngChunk("gAMA", Big(100000));
             file.insert(file.begin() + 8 + 25, gama.begin(), gama.end());
         }
         DecodedImage image;
@@ -503,7 +460,8 @@ TEST(PngDecoder, RefusesPixelBuffersBeyond32BitsBeforeAllocating) {
         ihdr.insert(ihdr.end(), h.begin(), h.end());
         ihdr.insert(ihdr.end(), {8, c.colorType, 0, 0, 0});
         for (const auto& chunk :
-             {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), Chunk("IEND", {})}) {
+             {PngChunk("IHDR", ihdr), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}),
+              PngChunk("IEND", {})}) {
             file.insert(file.end(), chunk.begin(), chunk.end());
         }
         DecodedImage image;
@@ -516,7 +474,7 @@ TEST(PngDecoder, RefusesPixelBuffersBeyond32BitsBeforeAllocating) {
 TEST(PngDecoder, WarningsDoNotStopTheDecode) {
     // A text chunk after the header with a broken CRC is ancillary: libpng warns and drops it.
     auto file = WritePng({.width = 3, .height = 2});
-    auto text = Chunk("tEXt", {'k', 0, 'v'});
+    auto text = PngChunk("tEXt", {'k', 0, 'v'});
     text.back() ^= 0xFF;
     file.insert(file.begin() + 8 + 25, text.begin(), text.end());
     DecodedImage image;
@@ -575,34 +533,21 @@ TEST(PngDecoder, EveryAllocationFailureFailsCleanlyOrGivesTheCleanBytes) {
 }
 
 TEST(PngDecoder, FilesFromIndependentEncodersDecodeToTheirSource) {
-    const struct {
-        const char* name;
-        D3DFORMAT format;
-        const uint32_t* source;
-        bool redIsClear;
-    } cases[] = {
-        {"netpbm-palette.png", D3DFMT_P8, SOURCE, false},
-        {"netpbm-palette-trns-red.png", D3DFMT_P8, SOURCE, true},
-        {"netpbm-rgb-trns-red.png", D3DFMT_A8R8G8B8, SOURCE, true},
-        {"netpbm-rgb-interlaced.png", D3DFMT_X8R8G8B8, SOURCE, false},
-        {"netpbm-grey-1bit.png", D3DFMT_L8, TWO_COLOUR, false},
-        // ImageMagick writes gAMA 1/2.2, which leaves every value as it is.
-        {"magick-rgb16.png", D3DFMT_X8R8G8B8, SOURCE, false},
-        {"magick-rgba-clear-red.png", D3DFMT_A8R8G8B8, SOURCE, true},
-    };
+    const std::vector<Fixture> cases = FixturesOf({"png"});
+    ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto file = ReadFixture(c.name);
+        SCOPED_TRACE(c.file);
+        const auto file = ReadFixture(c.file);
         ASSERT_FALSE(file.empty());
         DecodedImage image;
         ASSERT_EQ(S_OK, Decode(&image, file));
         ASSERT_EQ(c.format, image.format);
-        ASSERT_EQ(5, image.rect.right);
-        ASSERT_EQ(3, image.rect.bottom);
-        for (uint32_t y = 0; y < 3; ++y) {
-            for (uint32_t x = 0; x < 5; ++x) {
-                const uint32_t rgb = c.source[y * 5 + x];
-                const bool clear = c.redIsClear && rgb == R;
+        ASSERT_EQ(LONG(c.width), image.rect.right);
+        ASSERT_EQ(LONG(c.height), image.rect.bottom);
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const uint32_t rgb = c.SourcePixel(x, y);
+                const bool clear = c.redClear && rgb == SOURCE_RED;
                 const uint32_t argb = Argb(image, x, y);
                 // A fully clear pixel's colour is the encoder's choice; only its alpha counts.
                 if (clear) {
@@ -631,26 +576,14 @@ long PeakResidentKilobytes() {
     return usage.ru_maxrss;
 }
 
-void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
 // A solid-colour RGB picture: the best case of the compression.
 std::vector<uint8_t> SolidRgbPng(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &file, AppendToVector, nullptr);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    const std::vector<uint8_t> row(size_t(width) * 3, 0x5A);
-    for (uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return file;
+    PngOptions o;
+    o.width = width;
+    o.height = height;
+    o.compressionLevel = 9;
+    return WritePng(o,
+                    [width](uint32_t, uint8_t* row) { std::memset(row, 0x5A, size_t(width) * 3); });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "codecs/image/Decoders.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/images/ByteWriting.h"
 #include "tests/support/FailingAllocator.h"
 
 using namespace std::string_literals;

@@ -1,29 +1,18 @@
 // tests/codecs/RealFilesTest.cpp
-// Files written by independent encoders (ImageMagick and netpbm; data/make-fixtures.sh makes
-// them) decode through the chain to the pixels of their common source, and every truncated or
-// corrupted variant of them decodes cleanly or is refused, never read out of bounds.
+// Files written by independent encoders (ImageMagick and netpbm; fixtures/make-fixtures.sh makes
+// them, fixtures/expected.txt says what each holds) decode through the chain to the pixels of
+// their common source, and every truncated or corrupted variant of them decodes cleanly or is
+// refused, never read out of bounds.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "codecs/image/DecodedImage.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
-
-constexpr uint32_t SOURCE_WIDTH = 5;
-constexpr uint32_t SOURCE_HEIGHT = 3;
-constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0, O = 0x808040;
-// The source image, top row first, as 0xRRGGBB.
-constexpr uint32_t SOURCE[] = {R, G, B, W, K, O, R, R, K, G, B, B, O, W, R};
-// The two-colour source of the 1-bit bitmap.
-constexpr uint32_t TWO_COLOUR[] = {K, W, W, K, K, W, K, W, K, W, K, K, K, W, W};
-
-std::vector<uint8_t> ReadFixture(const std::string& name) {
-    std::ifstream in("codecs/data/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // One pixel as 0xRRGGBB, whatever the decoded format.
 uint32_t Rgb(const DecodedImage& image, uint32_t x, uint32_t y) {
@@ -46,53 +35,42 @@ uint32_t Rgb(const DecodedImage& image, uint32_t x, uint32_t y) {
 
 }  // namespace
 
+// The fuzz runs seed from every image in the folder, so none may lack the row that says what it
+// holds, and no row may name a file that is gone.
+TEST(RealFiles, EveryImageOfTheFixtureFolderHasOneRowOfTheTable) {
+    std::set<std::string> files, rows;
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "expected.txt" && name != "make-fixtures.sh") files.insert(name);
+    }
+    for (const Fixture& f : Fixtures()) EXPECT_TRUE(rows.insert(f.file).second) << f.file;
+    EXPECT_EQ(files, rows);
+}
+
 TEST(RealFiles, IndependentEncodersDecodeToTheirSource) {
-    const struct {
-        const char* name;
-        D3DFORMAT format;
-        bool inPlace;
-        const uint32_t* source;
-    } cases[] = {
-        {"magick-24bit.bmp", D3DFMT_R8G8B8, false, SOURCE},
-        {"magick-8bit.bmp", D3DFMT_P8, false, SOURCE},
-        {"magick-8bit-rle.bmp", D3DFMT_P8, false, SOURCE},
-        {"netpbm-4bit.bmp", D3DFMT_P8, false, SOURCE},
-        {"netpbm-1bit.bmp", D3DFMT_P8, false, TWO_COLOUR},
-        {"magick-24bit-topleft.tga", D3DFMT_R8G8B8, true, SOURCE},
-        {"magick-24bit-topleft-rle.tga", D3DFMT_R8G8B8, false, SOURCE},
-        {"netpbm-24bit.tga", D3DFMT_R8G8B8, false, SOURCE},
-        {"netpbm-24bit-rle.tga", D3DFMT_R8G8B8, false, SOURCE},
-        {"netpbm-cmap-rle.tga", D3DFMT_P8, false, SOURCE},
-        {"magick-p3.ppm", D3DFMT_X8R8G8B8, false, SOURCE},
-        {"magick-p6.ppm", D3DFMT_X8R8G8B8, false, SOURCE},
-    };
+    const std::vector<Fixture> cases = FixturesOf({"bmp", "tga", "ppm"});
+    ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = ReadFixture(c.name);
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> file = ReadFixture(c.file);
         ASSERT_FALSE(file.empty());
         DecodedImage image;
         ImageInfo info;
         ASSERT_EQ(S_OK, DecodeImage(&image, file.data(), uint32_t(file.size()), &info));
         EXPECT_EQ(c.format, info.format);
-        EXPECT_EQ(SOURCE_WIDTH, info.width);
-        EXPECT_EQ(SOURCE_HEIGHT, info.height);
+        EXPECT_EQ(c.width, info.width);
+        EXPECT_EQ(c.height, info.height);
         EXPECT_EQ(1u, info.mipLevels);
         EXPECT_EQ(c.inPlace ? 0u : 1u, image.ownsPixels);
-        for (uint32_t y = 0; y < SOURCE_HEIGHT; ++y)
-            for (uint32_t x = 0; x < SOURCE_WIDTH; ++x)
-                EXPECT_EQ(c.source[y * SOURCE_WIDTH + x], Rgb(image, x, y))
-                    << "pixel " << x << ", " << y;
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x)
+                EXPECT_EQ(c.SourcePixel(x, y), Rgb(image, x, y)) << "pixel " << x << ", " << y;
     }
 }
 
 TEST(RealFiles, TruncatedAndCorruptedVariantsRunClean) {
     // Nothing to compare: the sanitizers watch every read and write, and a success must still
     // describe an image that lies inside its buffer or its input.
-    const char* names[] = {"magick-24bit.bmp",     "magick-8bit-rle.bmp",
-                           "netpbm-4bit.bmp",      "netpbm-1bit.bmp",
-                           "netpbm-24bit.tga",     "magick-24bit-topleft.tga",
-                           "netpbm-24bit-rle.tga", "netpbm-cmap-rle.tga",
-                           "magick-p3.ppm",        "magick-p6.ppm"};
     auto decodeAndTouch = [](const std::vector<uint8_t>& data) {
         DecodedImage image;
         const HRESULT hr = DecodeImage(&image, data.data(), uint32_t(data.size()), nullptr);
@@ -110,9 +88,9 @@ TEST(RealFiles, TruncatedAndCorruptedVariantsRunClean) {
         }
         if (image.palette) sink = sink + image.palette[1023];
     };
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const std::vector<uint8_t> file = ReadFixture(name);
+    for (const Fixture& fixture : FixturesOf({"bmp", "tga", "ppm"})) {
+        SCOPED_TRACE(fixture.file);
+        const std::vector<uint8_t> file = ReadFixture(fixture.file);
         ASSERT_FALSE(file.empty());
         for (size_t length = 1; length < file.size(); ++length) {
             SCOPED_TRACE(testing::Message() << "first " << length << " bytes");

@@ -5,7 +5,8 @@
 
 #include "codecs/image/Decoders.h"
 #include "tests/codecs/DecodeSweep.h"
-#include "tests/codecs/ImageBuilders.h"
+#include "tests/codecs/DecodedRows.h"
+#include "tests/images/TgaBuilder.h"
 #include "tests/support/FailingAllocator.h"
 
 namespace {

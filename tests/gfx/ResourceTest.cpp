@@ -15,11 +15,7 @@ namespace {
 
 class Resources : public SoftDeviceTest {};
 class AllFormats : public SoftDeviceTest {
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 // Bytes of one row of storage units for a level of the given width, from the format table:

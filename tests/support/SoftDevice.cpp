@@ -5,15 +5,16 @@
 #include <cstring>
 
 soft::Profile SoftDeviceTest::MakeProfile() {
-    soft::Profile profile = soft::DefaultProfile();
-    profile.useDesktopMode = false;
-    return profile;
+    return soft::DefaultProfile();
 }
 
 void SoftDeviceTest::SetUp() {
     liveAtStart = soft::LiveObjectCount();
     misuseAtStart = soft::MisuseCount();
-    direct3d = soft::CreateRuntime(MakeProfile());
+    // The profile's own display mode, never the desktop's, as the library's headless devices have.
+    soft::Profile profile = MakeProfile();
+    profile.useDesktopMode = false;
+    direct3d = soft::CreateRuntime(profile);
     ASSERT_NE(nullptr, direct3d);
     device = softtest::CreateHeadlessDevice(direct3d, BackBufferWidth(), BackBufferHeight(),
                                             BackBufferFormat());

@@ -10,10 +10,10 @@
 //   };
 //
 // The device is windowed, headless (no window: Present shows nothing), with a 64 x 64 X8R8G8B8
-// back buffer (override BackBufferWidth/Height/Format to change it). The profile reports its
-// fixed display mode (1024 x 768 X8R8G8B8) rather than the desktop's, so tests do not depend on
-// the machine. Release every interface you get before the test ends: TearDown releases the
-// device and the runtime, then expects soft::LiveObjectCount() back at its value before SetUp
+// back buffer (override BackBufferWidth/Height/Format to change it). Whatever MakeProfile returns
+// reports its fixed display mode (1024 x 768 X8R8G8B8) rather than the desktop's, so tests do not
+// depend on the machine. Release every interface you get before the test ends: TearDown releases
+// the device and the runtime, then expects soft::LiveObjectCount() back at its value before SetUp
 // and soft::MisuseCount() unchanged. Faults left armed are disarmed.
 #pragma once
 

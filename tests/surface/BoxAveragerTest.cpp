@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "surface/SurfaceBlitter.h"
+#include "tests/surface/ProbeCodec.h"
 #include "tests/surface/SurfaceTestImage.h"
 
 namespace {
@@ -50,24 +51,15 @@ uint32_t RoundedMean(const std::vector<uint32_t>& masks, const uint32_t (&p)[4])
     return result;
 }
 
-// A codec whose rows decode as zeros and encode nothing: only the integer path can change the
+// Halves source into destination through BoxReduce2D on probes of one format, whose rows decode
+// as zeros and whose encodes stay in the probe: only the integer path can change the
 // destination's bytes.
-class SilentCodec : public PixelCodec {
-public:
-    SilentCodec(const PixelRegion& region, uint32_t bits)
-        : PixelCodec(region, bits, CODEC_CLASS_COLOR) {}
-    void DecodeRow(uint32_t, uint32_t, ColorF* out) override {
-        for (uint32_t x = 0; x < width; ++x) out[x] = {0.0f, 0.0f, 0.0f, 0.0f};
-    }
-};
-
-// Halves source into destination through BoxReduce2D on silent codecs of one format.
 HRESULT HalveWithAverager(D3DFORMAT format, TestImage& source, TestImage& destination,
                           uint32_t filter = FILTER_BOX, D3DCOLOR colorKey = 0) {
     SurfaceBlitter blitter;
     const uint32_t bits = source.bytesPerPixel * 8;
-    blitter.source.reset(new SilentCodec(source.Region(format, colorKey), bits));
-    blitter.destination.reset(new SilentCodec(destination.Region(format), bits));
+    blitter.source.reset(new ProbeCodec(source.Region(format, colorKey), bits, CODEC_CLASS_COLOR));
+    blitter.destination.reset(new ProbeCodec(destination.Region(format), bits, CODEC_CLASS_COLOR));
     blitter.filter = filter;
     return blitter.BoxReduce2D();
 }

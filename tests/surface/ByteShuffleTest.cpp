@@ -16,6 +16,7 @@
 
 namespace {
 
+using surface_test::Picture;
 using surface_test::TestImage;
 
 const struct {
@@ -23,20 +24,6 @@ const struct {
     uint32_t bytes;
 } WHOLE_BYTE_FORMATS[] = {
     {D3DFMT_R8G8B8, 3}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_A8R8G8B8, 4}, {D3DFMT_A8, 1}};
-
-// A box of w x h x d inside a larger picture: two spare columns on the left, one on the right,
-// a spare row above and below, padded rows.
-struct Picture {
-    TestImage image;
-    uint32_t w, h, d;
-    Picture(uint32_t w_, uint32_t h_, uint32_t d_, uint32_t bpp, uint32_t pad)
-        : image(w_ + 3, h_ + 2, d_, bpp, pad), w(w_), h(h_), d(d_) {}
-    PixelRegion Region(D3DFORMAT format, D3DCOLOR colorKey = 0) {
-        PixelRegion r = image.Region(format, colorKey);
-        r.box = {2, 1, 2 + w, 1 + h, 0, d};
-        return r;
-    }
-};
 
 void FillRandom(std::vector<uint8_t>& bytes, std::mt19937& random) {
     for (uint8_t& b : bytes) b = uint8_t(random());

@@ -157,11 +157,7 @@ inline bool IsUnlocked(IDirect3DVolume8* volume) {
 // A fixture whose device stores every format, with helpers that make managed textures.
 class AllFormatsDeviceTest : public SoftDeviceTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile profile = soft::AllFormatsProfile();
-        profile.useDesktopMode = false;
-        return profile;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
     void MakeTexture(UINT w, UINT h, UINT levels, D3DFORMAT format, Ref<IDirect3DTexture8>* out) {
         ASSERT_EQ(S_OK,
                   device->CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, out->Out()));

@@ -14,6 +14,7 @@
 
 #include "surface/SurfaceBlitter.h"
 #include "tests/support/FailingAllocator.h"
+#include "tests/surface/ProbeCodec.h"
 #include "tests/surface/SurfaceTestImage.h"
 
 namespace {
@@ -271,19 +272,6 @@ std::vector<uint8_t> ReferenceBytes(TestImage* from, D3DFORMAT fromFormat, const
     return expected.bytes;
 }
 
-// A source codec that logs each decode and hands it to the real codec of the region.
-class CountingSource : public PixelCodec {
-public:
-    explicit CountingSource(const PixelRegion& region)
-        : PixelCodec(region, 32, CODEC_CLASS_COLOR), inner(CreatePixelCodec(region)) {}
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override {
-        decodes.push_back({y, z});
-        inner->DecodeRow(y, z, out);
-    }
-    std::unique_ptr<PixelCodec> inner;
-    std::vector<std::pair<uint32_t, uint32_t>> decodes;
-};
-
 // ---- Edge behaviour ----
 
 TEST(LinearResample, EdgesClampOrWrapOnEachAxis) {
@@ -520,12 +508,12 @@ TEST(LinearTriangleResample, EmptyBoxes) {
 
 struct DirectCall {
     SurfaceBlitter blitter;
-    CountingSource* counting;
+    ProbeCodec* counting;  // the source, decoded by its own codec, logging each row it gives
     DirectCall(TestImage* from, TestImage* to, uint32_t filter) {
         const PixelRegion src = from->Region(D3DFMT_A8R8G8B8);
         PixelRegion dst = to->Region(D3DFMT_A8R8G8B8);
         dst.dither = filter & FILTER_DITHER;
-        counting = new CountingSource(src);
+        counting = ProbeCodec::Decoding(src);
         blitter.source.reset(counting);
         blitter.destination.reset(CreatePixelCodec(dst));
         blitter.filter = filter;

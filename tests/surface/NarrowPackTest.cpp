@@ -20,6 +20,7 @@
 
 namespace {
 
+using surface_test::Picture;
 using surface_test::TestImage;
 
 struct FormatBytes {
@@ -38,20 +39,6 @@ const FormatBytes LUMINANCE_DESTINATIONS[] = {{D3DFMT_L8, 1}, {D3DFMT_A8L8, 2}, 
 // one for A8 (whose missing channels decode as white).
 constexpr D3DCOLOR KEYS[] = {0xFF10FF20, 0x20FFFFFF};
 constexpr uint8_t KEY_BYTES[] = {0x10, 0x20, 0xFF};
-
-// A box of w x h x d inside a larger picture: two spare columns on the left, one on the right,
-// a spare row above and below, padded rows.
-struct Picture {
-    TestImage image;
-    uint32_t w, h, d;
-    Picture(uint32_t w_, uint32_t h_, uint32_t d_, uint32_t bpp, uint32_t pad)
-        : image(w_ + 3, h_ + 2, d_, bpp, pad), w(w_), h(h_), d(d_) {}
-    PixelRegion Region(D3DFORMAT format, D3DCOLOR colorKey = 0) {
-        PixelRegion r = image.Region(format, colorKey);
-        r.box = {2, 1, 2 + w, 1 + h, 0, d};
-        return r;
-    }
-};
 
 std::vector<uint8_t> Convert(Picture source, D3DFORMAT from, D3DCOLOR key, Picture destination,
                              D3DFORMAT to, bool dither, bool plain, bool* accepted = nullptr) {

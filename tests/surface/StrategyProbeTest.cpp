@@ -11,6 +11,7 @@
 
 #include "surface/SurfaceBlitter.h"
 #include "tests/support/FailingAllocator.h"
+#include "tests/surface/ProbeCodec.h"
 
 namespace {
 
@@ -25,42 +26,30 @@ PixelRegion ProbeRegion(D3DFORMAT format, uint32_t w, uint32_t h, uint32_t d) {
     return r;
 }
 
-class ProbeSource : public PixelCodec {
-public:
-    ProbeSource(uint32_t w, uint32_t h, uint32_t d, CodecClass cls = CODEC_CLASS_COLOR)
-        : PixelCodec(ProbeRegion(D3DFMT_A8R8G8B8, w, h, d), 32, cls) {}
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override {
-        decodes.push_back({y, z});
-        for (uint32_t x = 0; x < width; ++x) out[x] = {float(x), float(y), float(z), 1.0f};
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> decodes;
-};
+// A source whose pixel (x, y, z) is (x, y, z, 1).
+ProbeCodec* ProbeSource(uint32_t w, uint32_t h, uint32_t d, CodecClass cls = CODEC_CLASS_COLOR) {
+    auto* probe = new ProbeCodec(ProbeRegion(D3DFMT_A8R8G8B8, w, h, d), 32, cls);
+    probe->Fill([](uint32_t x, uint32_t y, uint32_t z) {
+        return ColorF{float(x), float(y), float(z), 1.0f};
+    });
+    return probe;
+}
 
-class ProbeDestination : public PixelCodec {
-public:
-    ProbeDestination(uint32_t w, uint32_t h, uint32_t d, CodecClass cls = CODEC_CLASS_COLOR)
-        : PixelCodec(ProbeRegion(D3DFMT_X8R8G8B8, w, h, d), 32, cls),
-          pixelsOut(size_t(w) * h * d, ColorF{-1.0f, -1.0f, -1.0f, -1.0f}) {}
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override {
-        ++encodes;
-        for (uint32_t x = 0; x < width; ++x)
-            pixelsOut[(size_t(z) * height + y) * width + x] = in[x];
-    }
-    const ColorF& At(uint32_t x, uint32_t y, uint32_t z = 0) const {
-        return pixelsOut[(size_t(z) * height + y) * width + x];
-    }
-    std::vector<ColorF> pixelsOut;
-    int encodes = 0;
-};
+// A destination whose pixels are -1 until written.
+ProbeCodec* ProbeDestination(uint32_t w, uint32_t h, uint32_t d,
+                             CodecClass cls = CODEC_CLASS_COLOR) {
+    return new ProbeCodec(ProbeRegion(D3DFMT_X8R8G8B8, w, h, d), 32, cls,
+                          ColorF{-1.0f, -1.0f, -1.0f, -1.0f});
+}
 
 struct Probe {
     SurfaceBlitter blitter;
-    ProbeSource* src;
-    ProbeDestination* dst;
+    ProbeCodec* src;
+    ProbeCodec* dst;
     Probe(uint32_t sw, uint32_t sh, uint32_t sd, uint32_t dw, uint32_t dh, uint32_t dd,
           uint32_t filter) {
-        src = new ProbeSource(sw, sh, sd);
-        dst = new ProbeDestination(dw, dh, dd);
+        src = ProbeSource(sw, sh, sd);
+        dst = ProbeDestination(dw, dh, dd);
         blitter.source.reset(src);
         blitter.destination.reset(dst);
         blitter.filter = filter;
@@ -197,8 +186,8 @@ TEST(BoxReduce2D, AcceptsOnlyExactHalvingsOfSurfaces) {
 
 TEST(BoxReduce2D, BumpMapCodecsDecline) {
     SurfaceBlitter blitter;
-    blitter.source.reset(new ProbeSource(4, 4, 1, CODEC_CLASS_BUMP));
-    blitter.destination.reset(new ProbeDestination(2, 2, 1, CODEC_CLASS_BUMP));
+    blitter.source.reset(ProbeSource(4, 4, 1, CODEC_CLASS_BUMP));
+    blitter.destination.reset(ProbeDestination(2, 2, 1, CODEC_CLASS_BUMP));
     blitter.filter = FILTER_BOX;
     EXPECT_EQ(E_FAIL, blitter.BoxReduce2D());
     EXPECT_EQ(E_FAIL, blitter.BoxReduce3D());
@@ -287,31 +276,19 @@ TEST(Strategies, AllocationFailureDeclinesBeforeWriting) {
 }  // namespace
 
 // A source whose pixels are arbitrary floats, so that a change in the order of the additions
-// shows in the last bit.
-class ValueSource : public PixelCodec {
-public:
-    ValueSource(uint32_t w, uint32_t h, uint32_t d, uint32_t seed)
-        : PixelCodec(ProbeRegion(D3DFMT_A8R8G8B8, w, h, d), 32, CODEC_CLASS_COLOR),
-          values(size_t(w) * h * d) {
-        for (ColorF& v : values) {
-            const float channels[4] = {Next(seed), Next(seed), Next(seed), Next(seed)};
-            v = {channels[0], channels[1], channels[2], channels[3]};
-        }
-    }
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override {
-        for (uint32_t x = 0; x < width; ++x) out[x] = At(x, y, z);
-    }
-    const ColorF& At(uint32_t x, uint32_t y, uint32_t z) const {
-        return values[(size_t(z) * height + y) * width + x];
-    }
-    std::vector<ColorF> values;
-
-private:
-    static float Next(uint32_t& seed) {
+// shows in the last bit: 24 random bits per channel, scaled to [0, 3).
+ProbeCodec* ValueSource(uint32_t w, uint32_t h, uint32_t d, uint32_t seed) {
+    auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) * (1.0f / 16777216.0f) * 3.0f;  // 24 random bits, scaled
-    }
-};
+        return float(seed >> 8) * (1.0f / 16777216.0f) * 3.0f;
+    };
+    auto* probe = new ProbeCodec(ProbeRegion(D3DFMT_A8R8G8B8, w, h, d), 32, CODEC_CLASS_COLOR);
+    probe->Fill([&](uint32_t, uint32_t, uint32_t) {
+        const float channels[4] = {next(), next(), next(), next()};
+        return ColorF{channels[0], channels[1], channels[2], channels[3]};
+    });
+    return probe;
+}
 
 float Channel(const ColorF& c, int k) {
     return k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : c.a;
@@ -333,8 +310,8 @@ TEST(BoxMeans, FloatSumsKeepTheirOrderToTheLastBit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         SurfaceBlitter blitter;
-        ValueSource* src = new ValueSource(c.sw, c.sh, c.sd, c.sw * 100 + c.sh * 10 + c.sd);
-        ProbeDestination* dst = new ProbeDestination(c.dw, c.dh, c.dd);
+        ProbeCodec* src = ValueSource(c.sw, c.sh, c.sd, c.sw * 100 + c.sh * 10 + c.sd);
+        ProbeCodec* dst = ProbeDestination(c.dw, c.dh, c.dd);
         blitter.source.reset(src);
         blitter.destination.reset(dst);
         blitter.filter = FILTER_BOX;

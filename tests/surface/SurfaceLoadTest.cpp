@@ -9,6 +9,7 @@
 
 #include "pixel/DxtEncoders.h"
 #include "surface/SurfaceLoad.h"
+#include "tests/images/DdsBuilder.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/surface/DeviceSurfaces.h"
 
@@ -528,28 +529,17 @@ TEST_F(SurfaceLoad, BlockResourcesSmallerThanABlockRepeatTheirPixels) {
 
 // A DDS file of 32-bit A8R8G8B8 pixels with the given levels.
 std::vector<uint8_t> DdsFile(uint32_t width, uint32_t height, uint32_t levels) {
-    std::vector<uint32_t> words(32, 0);
-    words[0] = 0x20534444u;  // "DDS "
-    words[1] = 124;
-    words[2] = 0x1007 | (levels > 1 ? 0x20000 : 0);
-    words[3] = height;
-    words[4] = width;
-    words[7] = levels;
-    words[19] = 32;
-    words[20] = 0x41;  // RGB with alpha
-    words[22] = 32;
-    words[23] = 0x00FF0000u;
-    words[24] = 0x0000FF00u;
-    words[25] = 0x000000FFu;
-    words[26] = 0xFF000000u;
-    words[27] = 0x1000;
+    std::vector<uint8_t> bytes = DdsBuilder()
+                                     .HeaderFlags(0x1007 | (levels > 1 ? 0x20000 : 0))
+                                     .Size(width, height)
+                                     .Levels(levels)
+                                     .Rgb(0x41, 32, 0x0000FF00u, 0xFF000000u)  // with alpha
+                                     .Header();
     for (uint32_t level = 0, w = width, h = height; level < levels; ++level) {
-        for (uint32_t k = 0; k < w * h; ++k) words.push_back(0xFF000000u | (level << 16) | k);
+        for (uint32_t k = 0; k < w * h; ++k) PutU32(&bytes, 0xFF000000u | (level << 16) | k);
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
-    std::vector<uint8_t> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 // tests/surface/SurfaceTestImage.h
 // A pixel buffer for the conversion tests: rows padded beyond their bytes and pre-filled with a
-// sentinel, so code that confuses pitch and row size, or writes outside the box, shows.
+// sentinel, so code that confuses pitch and row size, or writes outside the box, shows; and a
+// box inside such a buffer.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,20 @@ struct TestImage {
         r.box = r.bounds;
         r.colorKey = colorKey;
         r.palette = palette;
+        return r;
+    }
+};
+
+// A box of w x h x d inside a larger picture: two spare columns on the left, one on the right,
+// a spare row above and below, padded rows.
+struct Picture {
+    TestImage image;
+    uint32_t w, h, d;
+    Picture(uint32_t w_, uint32_t h_, uint32_t d_, uint32_t bpp, uint32_t pad)
+        : image(w_ + 3, h_ + 2, d_, bpp, pad), w(w_), h(h_), d(d_) {}
+    PixelRegion Region(D3DFORMAT format, D3DCOLOR colorKey = 0) {
+        PixelRegion r = image.Region(format, colorKey);
+        r.box = {2, 1, 2 + w, 1 + h, 0, d};
         return r;
     }
 };

@@ -14,9 +14,11 @@
 
 #include "gfx/soft/SoftRuntime.h"
 #include "pixel/PixelRegion.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
+#include "tests/images/PpmFiles.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/support/SoftDevice.h"
-#include "tests/texture/ImageFiles.h"
 #include "tests/texture/LevelReading.h"
 #include "texture/CubeTextureFromFile.h"
 #include "texture/SurfaceFromFile.h"
@@ -26,11 +28,7 @@ namespace {
 
 class ContentSweep : public SoftDeviceTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 uint32_t FourCC(D3DFORMAT f) {
@@ -96,14 +94,15 @@ std::vector<uint8_t> CubeRows(IDirect3DCubeTexture8* cube) {
 // A one-level DDS of DXT1 to DXT5 blocks. (No file holds YUY2 or UYVY: those codecs are swept
 // as sources through the surface loads.)
 std::vector<uint8_t> Dds(D3DFORMAT format, uint32_t width, uint32_t height, bool cube = false) {
-    std::vector<uint8_t> out;
-    for (uint32_t v : {0x20534444u, 124u, 0x1007u, height, width, 0u, 0u, 1u})
-        files::PutU32(&out, v);
-    for (int i = 0; i < 11; ++i) files::PutU32(&out, 0);
-    for (uint32_t v : {32u, 0x4u, FourCC(format), 0u, 0u, 0u, 0u, 0u}) files::PutU32(&out, v);
-    files::PutU32(&out, cube ? 0x1008u : 0x1000u);
-    files::PutU32(&out, cube ? files::DDS_CUBE_ALL_FACES : 0u);
-    for (int i = 0; i < 3; ++i) files::PutU32(&out, 0);
+    std::vector<uint8_t> out = DdsBuilder()
+                                   .Size(width, height)
+                                   .Flags(0x4)
+                                   .Code(FourCC(format))
+                                   .Bits(0)
+                                   .Masks(0, 0, 0, 0)
+                                   .Caps(cube ? 0x1008u : 0x1000u)
+                                   .Caps2(cube ? DDS_CUBE_ALL_FACES : 0u)
+                                   .Header();
     uint32_t rowBytes = 0, rows = 0;
     RowLayout(format, width, height, &rowBytes, &rows);
     const size_t bytes = size_t(rowBytes) * rows * (cube ? 6 : 1);
@@ -111,12 +110,13 @@ std::vector<uint8_t> Dds(D3DFORMAT format, uint32_t width, uint32_t height, bool
     return out;
 }
 
+// Samples counting up through the file: sample i is i * 13 + i / 7, as bytes.
 std::vector<uint8_t> Ppm(uint32_t width, uint32_t height) {
-    const std::string header =
-        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    std::vector<uint8_t> out(header.begin(), header.end());
-    for (uint32_t i = 0; i < width * height * 3; ++i) out.push_back(uint8_t(i * 13 + (i / 7)));
-    return out;
+    auto sample = [](uint32_t i) { return uint32_t(uint8_t(i * 13 + (i / 7))); };
+    return Ppm6(width, height, [&](uint32_t x, uint32_t y) {
+        const uint32_t i = 3 * (y * width + x);
+        return sample(i) << 16 | sample(i + 1) << 8 | sample(i + 2);
+    });
 }
 
 uint32_t Pattern(uint32_t x, uint32_t y) {
@@ -166,7 +166,7 @@ TEST_F(ContentSweep, TexturesOfEveryCachedCodecFailOrGiveTheCleanBytes) {
         UINT mipLevels;
         DWORD filter;
     };
-    const std::vector<uint8_t> bmp = files::Bmp24(16, 8, Pattern);
+    const std::vector<uint8_t> bmp = Bmp24(16, 8, Pattern);
     const Case cases[] = {
         {"DXT1 DDS to colour", Dds(D3DFMT_DXT1, 16, 16), D3DFMT_A8R8G8B8, 1, FILTER_NONE},
         {"DXT2 DDS to colour", Dds(D3DFMT_DXT2, 8, 8), D3DFMT_A8R8G8B8, 2, FILTER_POINT},
@@ -218,7 +218,7 @@ TEST_F(ContentSweep, FileFormsFailOrGiveTheCleanBytes) {
     char path[] = "/tmp/tessary-sweep-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
-    const std::vector<uint8_t> bmp = files::Bmp24(12, 8, Pattern);
+    const std::vector<uint8_t> bmp = Bmp24(12, 8, Pattern);
     ASSERT_EQ(ssize_t(bmp.size()), write(fd, bmp.data(), bmp.size()));
     close(fd);
     IDirect3DTexture8* texture = nullptr;

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "pixel/PixelRegion.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/support/SoftDevice.h"
-#include "tests/texture/ImageFiles.h"
 #include "tests/texture/LevelReading.h"
 #include "texture/CubeTextureFromFile.h"
 
@@ -27,11 +28,11 @@ uint32_t FaceColour(uint32_t face) {
 // Six faces of 32-bit pixels: the left half of each face its own colour, the right half black,
 // so any filtering that wraps around a face would mix the two at the left and right edges.
 std::vector<uint8_t> HalvesCube(uint32_t width, uint32_t height, uint32_t levels = 1) {
-    files::DdsFile dds;
+    DdsFile dds;
     dds.width = width;
     dds.height = height;
     dds.levels = levels;
-    dds.caps2 = files::DDS_CUBE_ALL_FACES;
+    dds.caps2 = DDS_CUBE_ALL_FACES;
     return dds.Bytes([&](uint32_t face, uint32_t level, uint8_t* p, uint32_t) {
         const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
         for (uint32_t y = 0; y < h; ++y) {
@@ -57,24 +58,20 @@ protected:
 
 class AllFormatsCubeTest : public CubeTextureTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 }  // namespace
 
 TEST_F(CubeTextureTest, ImagesThatAreNotSixFaceCubesFailAfterDecoding) {
-    files::DdsFile single;
+    DdsFile single;
     single.width = single.height = 8;
     const struct {
         const char* why;
         std::vector<uint8_t> file;
         UINT width;
     } cases[] = {
-        {"a BMP", files::Bmp24(4, 2, [](uint32_t, uint32_t) { return 0x123456u; }), 4},
+        {"a BMP", Bmp24(4, 2, [](uint32_t, uint32_t) { return 0x123456u; }), 4},
         {"a single-surface DDS", single.Bytes([](uint32_t, uint32_t, uint8_t*, uint32_t) {}), 8},
     };
     for (const auto& c : cases) {
@@ -104,11 +101,11 @@ TEST_F(CubeTextureTest, ArgumentErrors) {
 }
 
 TEST_F(AllFormatsCubeTest, A64EdgeDxt1CubeWith7LevelsLoadsEveryLevelFromTheFile) {
-    files::DdsFile dds;
+    DdsFile dds;
     dds.width = dds.height = 64;
     dds.levels = 7;
-    dds.fourCC = files::DDS_FOURCC_DXT1;
-    dds.caps2 = files::DDS_CUBE_ALL_FACES;
+    dds.fourCC = FourCC("DXT1");
+    dds.caps2 = DDS_CUBE_ALL_FACES;
     auto blockByte = [](uint32_t face, uint32_t level, uint32_t i) {
         return uint8_t(face * 41 + level * 13 + i * 7 + 1);
     };

@@ -13,8 +13,9 @@
 
 #include "pixel/PixelRegion.h"
 #include "platform/Resources.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
 #include "tests/support/SoftDevice.h"
-#include "tests/texture/ImageFiles.h"
 #include "tests/texture/LevelReading.h"
 #include "texture/CubeTextureFromFile.h"
 #include "texture/SurfaceFromFile.h"
@@ -68,7 +69,7 @@ void ExpectChecker(IDirect3DTexture8* texture) {
 }  // namespace
 
 TEST_F(FileForms, TexturesFromNarrowAndWideFileNames) {
-    const std::string path = Write("ship.bmp", files::Bmp24(16, 16, CheckerPixel));
+    const std::string path = Write("ship.bmp", Bmp24(16, 16, CheckerPixel));
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(S_OK, TextureFromFileA(device, path.c_str(), &texture));
     EXPECT_EQ(5u, texture->GetLevelCount());
@@ -115,9 +116,9 @@ TEST_F(FileForms, AnEmptyFileFailsToMapAndNothingIsCreated) {
 }
 
 TEST_F(FileForms, CubeTexturesFromFiles) {
-    files::DdsFile dds;
+    DdsFile dds;
     dds.width = dds.height = 8;
-    dds.caps2 = files::DDS_CUBE_ALL_FACES;
+    dds.caps2 = DDS_CUBE_ALL_FACES;
     const std::string path =
         Write("sky.dds", dds.Bytes([](uint32_t face, uint32_t, uint8_t* p, uint32_t n) {
             for (uint32_t i = 0; i < n; i += 4) {
@@ -169,7 +170,7 @@ TEST_F(FileForms, SurfacesFromFilesAndResources) {
               device->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture));
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(S_OK, texture->GetSurfaceLevel(0, &surface));
-    const std::string path = Write("c.bmp", files::Bmp24(16, 16, CheckerPixel));
+    const std::string path = Write("c.bmp", Bmp24(16, 16, CheckerPixel));
     const HMODULE module = GetModuleHandleA(nullptr);
     const struct {
         const char* why;

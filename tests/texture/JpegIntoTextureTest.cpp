@@ -9,12 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "gfx/Ref.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
 #include "surface/SurfaceLoad.h"
+#include "tests/images/JpegFiles.h"
 #include "tests/support/SoftDevice.h"
 #include "tests/texture/LevelReading.h"
 #include "texture/TextureFromFile.h"
@@ -25,35 +24,17 @@ namespace {
 IDirect3DTexture8* const SENTINEL = reinterpret_cast<IDirect3DTexture8*>(uintptr_t(0x6A6A));
 
 std::vector<uint8_t> EncodeJpeg(uint32_t w, uint32_t h, int components) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long bytes = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &bytes);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(w) * components);
-    while (cinfo.next_scanline < h) {
-        const uint32_t y = cinfo.next_scanline;
+    JpegOptions o;
+    o.width = w;
+    o.height = h;
+    o.components = components;
+    return WriteJpeg(o, [&](uint32_t y, uint8_t* row) {
         for (uint32_t x = 0; x < w; ++x) {
             for (int c = 0; c < components; ++c) {
                 row[size_t(x) * components + c] = uint8_t(x * 7 + y * 13 + c * 70 + (x ^ y) % 5);
             }
         }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> file(buffer, buffer + bytes);
-    std::free(buffer);
-    return file;
+    });
 }
 
 struct Options {

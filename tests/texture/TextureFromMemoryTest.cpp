@@ -10,9 +10,10 @@
 #include "pixel/PixelRegion.h"
 #include "surface/MipLevels.h"
 #include "surface/SurfaceLoad.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
 #include "tests/support/FailingAllocator.h"
 #include "tests/support/SoftDevice.h"
-#include "tests/texture/ImageFiles.h"
 #include "tests/texture/LevelReading.h"
 #include "texture/TextureFromFile.h"
 
@@ -27,7 +28,7 @@ uint32_t Pattern(uint32_t x, uint32_t y) {
 }
 
 std::vector<uint8_t> PatternBmp(uint32_t w, uint32_t h) {
-    return files::Bmp24(w, h, Pattern);
+    return Bmp24(w, h, Pattern);
 }
 
 // Colours of the 8-bit images: entry i is 0x(i)(255-i)(i*3); entry 0 is black.
@@ -39,8 +40,7 @@ std::vector<uint32_t> Colours() {
 }
 
 std::vector<uint8_t> PalettedBmp() {
-    return files::Bmp8(8, 8, Colours(),
-                       [](uint32_t x, uint32_t y) { return uint8_t((x + y * 8) % 5); });
+    return Bmp8(8, 8, Colours(), [](uint32_t x, uint32_t y) { return uint8_t((x + y * 8) % 5); });
 }
 
 class TextureFromMemoryTest : public SoftDeviceTest {
@@ -57,11 +57,7 @@ protected:
 
 class AllFormatsTextureTest : public TextureFromMemoryTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
 D3DSURFACE_DESC LevelDesc(IDirect3DTexture8* texture, UINT level) {
@@ -156,8 +152,8 @@ TEST_F(TextureFromMemoryTest, A24BitBitmapWithDefaultsBecomesX8R8G8B8WithEveryLe
 }
 
 TEST_F(TextureFromMemoryTest, AColourKeyOnA24BitBitmapGivesA8R8G8B8WithBlackTransparent) {
-    const std::vector<uint8_t> file = files::Bmp24(
-        8, 8, [](uint32_t x, uint32_t y) { return (x + y) % 3 == 0 ? 0 : Pattern(x, y); });
+    const std::vector<uint8_t> file =
+        Bmp24(8, 8, [](uint32_t x, uint32_t y) { return (x + y) % 3 == 0 ? 0 : Pattern(x, y); });
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(S_OK, Load(file, &texture, USE_DEFAULT, USE_DEFAULT, 1, D3DFMT_UNKNOWN,
                          D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0xFF000000u));
@@ -327,7 +323,7 @@ TEST_F(TextureFromMemoryTest, AResamplingMipFilterMakesEachLevelFromTheImage) {
 TEST_F(TextureFromMemoryTest, DdsLevelsLoadFromTheFileAndTheRestFromTheLastOne) {
     // Three uniform levels: red, green, blue. A 9-level texture takes levels 0-2 from the file
     // and makes 3-8 from level 2; a 1-level texture takes only level 0.
-    files::DdsFile dds;
+    DdsFile dds;
     dds.width = dds.height = 256;
     dds.levels = 3;
     const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};

@@ -13,9 +13,11 @@
 
 #include "gfx/soft/SoftRuntime.h"
 #include "pixel/PixelRegion.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/images/DdsBuilder.h"
 #include "tests/support/FailingAllocator.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/SoftDevice.h"
-#include "tests/texture/ImageFiles.h"
 #include "texture/TextureFromFile.h"
 
 namespace {
@@ -24,22 +26,11 @@ IDirect3DTexture8* const SENTINEL = reinterpret_cast<IDirect3DTexture8*>(uintptr
 
 class TextureSweep : public SoftDeviceTest {
 protected:
-    soft::Profile MakeProfile() override {
-        soft::Profile p = soft::AllFormatsProfile();
-        p.useDesktopMode = false;
-        return p;
-    }
+    soft::Profile MakeProfile() override { return soft::AllFormatsProfile(); }
 };
 
-std::vector<uint8_t> ReadFixture(const std::string& path) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/../codecs/" + path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<uint8_t> Dds(uint32_t fourCC, uint32_t levels) {
-    files::DdsFile dds;
+    DdsFile dds;
     dds.width = 8;
     dds.height = 8;
     dds.levels = levels;
@@ -64,20 +55,19 @@ TEST_F(TextureSweep, EveryRoadFailsCleanlyAtEveryAllocation) {
     };
     const auto pattern = [](uint32_t x, uint32_t y) { return (x * 40) << 16 | (y * 30) << 8 | 99; };
     const Case cases[] = {
-        {"BMP into DXT1, levels generated", files::Bmp24(16, 8, pattern), USE_DEFAULT, USE_DEFAULT,
+        {"BMP into DXT1, levels generated", Bmp24(16, 8, pattern), USE_DEFAULT, USE_DEFAULT,
          USE_DEFAULT, D3DFMT_DXT1, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, false},
-        {"BMP resampled, levels resampled with a key", files::Bmp24(16, 8, pattern), 5, 3, 3,
+        {"BMP resampled, levels resampled with a key", Bmp24(16, 8, pattern), 5, 3, 3,
          D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, FILTER_TRIANGLE, FILTER_LINEAR, 0xFF000000u | 99, false},
         {"DDS levels from the file", Dds(0, 4), USE_DEFAULT, USE_DEFAULT, USE_DEFAULT,
          D3DFMT_R5G6B5, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, false},
-        {"DXT1 DDS levels and more, default pool", Dds(files::DDS_FOURCC_DXT1, 2), USE_DEFAULT,
-         USE_DEFAULT, 4, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, FILTER_POINT, FILTER_BOX, 0, false},
-        {"PNG palette into P8 with the palette out", ReadFixture("fixtures/netpbm-palette.png"),
-         USE_DEFAULT, USE_DEFAULT, 2, D3DFMT_P8, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0,
-         true},
-        {"JPEG into the default pool", ReadFixture("fixtures/magick-grey.jpg"), 16, 16, 2,
-         D3DFMT_L8, D3DPOOL_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0, false},
-        {"TGA RLE into YUY2", ReadFixture("data/netpbm-24bit-rle.tga"), 8, 4, 1, D3DFMT_YUY2,
+        {"DXT1 DDS levels and more, default pool", Dds(FourCC("DXT1"), 2), USE_DEFAULT, USE_DEFAULT,
+         4, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, FILTER_POINT, FILTER_BOX, 0, false},
+        {"PNG palette into P8 with the palette out", ReadFixture("netpbm-palette.png"), USE_DEFAULT,
+         USE_DEFAULT, 2, D3DFMT_P8, D3DPOOL_MANAGED, USE_DEFAULT, USE_DEFAULT, 0, true},
+        {"JPEG into the default pool", ReadFixture("magick-grey.jpg"), 16, 16, 2, D3DFMT_L8,
+         D3DPOOL_DEFAULT, USE_DEFAULT, USE_DEFAULT, 0, false},
+        {"TGA RLE into YUY2", ReadFixture("netpbm-24bit-rle.tga"), 8, 4, 1, D3DFMT_YUY2,
          D3DPOOL_SYSTEMMEM, FILTER_BOX, USE_DEFAULT, 0, false},
     };
     for (const Case& c : cases) {

@@ -1,20 +1,17 @@
-// tests/codecs/ImageBuilders.h
-// Small builders of encoded images for the decoder tests: each starts from a valid file and
-// changes one field at a time, so a test names exactly the fault it shows.
+// tests/images/BmpBuilder.h
+// Windows bitmaps for the tests, benchmarks and fuzz tools: a builder that starts from a valid
+// file and changes one field at a time, so a test names exactly the fault it shows, and the
+// whole files of a picture given as a function of x and y.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
+#include <utility>
 #include <vector>
 
-inline void PutU16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(uint8_t(v));
-    out->push_back(uint8_t(v >> 8));
-}
-inline void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+#include "tests/images/ByteWriting.h"
+#include "tests/images/PixelAt.h"
 
 // A Windows bitmap: a 2 x 2 bottom-up 24-bit BI_RGB image unless told otherwise. The pixel data
 // is taken as given (rows with their padding), right after the colour table.
@@ -70,6 +67,11 @@ public:
         fileSizeSet = true;
         return *this;
     }
+    // Both resolution fields; 0 where a writer leaves them unset.
+    BmpBuilder& PixelsPerMetre(uint32_t v) {
+        pixelsPerMetre = v;
+        return *this;
+    }
     BmpBuilder& Truncate(size_t bytes) {
         truncate = bytes;
         return *this;
@@ -106,8 +108,8 @@ private:
         PutU16(&out, bitCount);
         PutU32(&out, compression);
         PutU32(&out, 0);  // biSizeImage
-        PutU32(&out, 2835);
-        PutU32(&out, 2835);
+        PutU32(&out, pixelsPerMetre);
+        PutU32(&out, pixelsPerMetre);
         PutU32(&out, colorsUsed);
         PutU32(&out, 0);  // biClrImportant
         for (uint32_t i = 0; out.size() < headerBytes; ++i) PutU32(&out, i < 4 ? masks[i] : 0);
@@ -129,6 +131,7 @@ private:
     uint16_t bitCount = 24;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
+    uint32_t pixelsPerMetre = 2835;
     uint32_t masks[4] = {0, 0, 0, 0};
     std::vector<uint32_t> table;
     std::vector<uint8_t> pixels = std::vector<uint8_t>(16, 0x11);
@@ -138,99 +141,16 @@ private:
     size_t truncate = SIZE_MAX;
 };
 
-// A TGA file: an uncompressed 2 x 2 true-colour 24-bit image stored top-left unless told
-// otherwise. The colour map and the pixel data are taken as given.
-class TgaBuilder {
-public:
-    TgaBuilder& IdBytes(uint8_t v) {
-        idBytes = v;
-        return *this;
-    }
-    TgaBuilder& ColourMapType(uint8_t v) {
-        colourMapType = v;
-        return *this;
-    }
-    TgaBuilder& ImageType(uint8_t v) {
-        imageType = v;
-        return *this;
-    }
-    TgaBuilder& ColourMap(uint16_t first, uint16_t length, uint8_t bits) {
-        firstEntry = first;
-        mapLength = length;
-        entryBits = bits;
-        return *this;
-    }
-    TgaBuilder& MapData(std::vector<uint8_t> bytes) {
-        mapData = std::move(bytes);
-        return *this;
-    }
-    TgaBuilder& Size(uint16_t w, uint16_t h) {
-        width = w;
-        height = h;
-        return *this;
-    }
-    TgaBuilder& Depth(uint8_t v) {
-        pixelBits = v;
-        return *this;
-    }
-    TgaBuilder& Descriptor(uint8_t v) {
-        descriptor = v;
-        return *this;
-    }
-    TgaBuilder& Pixels(std::vector<uint8_t> bytes) {
-        pixels = std::move(bytes);
-        return *this;
-    }
-    TgaBuilder& Truncate(size_t bytes) {
-        truncate = bytes;
-        return *this;
-    }
+// Rows of 24-bit pixels as a bitmap stores them: bottom row first, blue, green, red, each row
+// padded to 4 bytes.
+std::vector<uint8_t> BottomUpRows24(uint32_t width, uint32_t height, const PixelAt& pixel);
+// Rows of 8-bit indices, bottom row first, each padded to 4 bytes.
+std::vector<uint8_t> BottomUpRows8(uint32_t width, uint32_t height,
+                                   const std::function<uint8_t(uint32_t, uint32_t)>& index);
 
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> out;
-        out.push_back(idBytes);
-        out.push_back(colourMapType);
-        out.push_back(imageType);
-        PutU16(&out, firstEntry);
-        PutU16(&out, mapLength);
-        out.push_back(entryBits);
-        PutU32(&out, 0);  // x and y origin
-        PutU16(&out, width);
-        PutU16(&out, height);
-        out.push_back(pixelBits);
-        out.push_back(descriptor);
-        for (uint32_t i = 0; i < idBytes; ++i) out.push_back(uint8_t('a' + i % 26));
-        out.insert(out.end(), mapData.begin(), mapData.end());
-        out.insert(out.end(), pixels.begin(), pixels.end());
-        if (truncate < out.size()) out.resize(truncate);
-        return out;
-    }
-
-private:
-    uint8_t idBytes = 0;
-    uint8_t colourMapType = 0;
-    uint8_t imageType = 2;
-    uint16_t firstEntry = 0;
-    uint16_t mapLength = 0;
-    uint8_t entryBits = 0;
-    uint16_t width = 2;
-    uint16_t height = 2;
-    uint8_t pixelBits = 24;
-    uint8_t descriptor = 0x20;
-    std::vector<uint8_t> mapData;
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(12, 0x22);
-    size_t truncate = SIZE_MAX;
-};
-
-inline std::vector<uint8_t> BytesOf(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// The bytes of an image's rows, without padding, top row first.
-inline std::vector<uint8_t> RowBytes(const uint8_t* pixels, uint32_t pitch, uint32_t rowBytes,
-                                     uint32_t height) {
-    std::vector<uint8_t> out;
-    for (uint32_t y = 0; y < height; ++y)
-        out.insert(out.end(), pixels + size_t(y) * pitch, pixels + size_t(y) * pitch + rowBytes);
-    return out;
-}
+// A 24-bit bottom-up bitmap with both resolutions 0.
+std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height, const PixelAt& pixel);
+// An 8-bit bottom-up bitmap with both resolutions 0 and a table of 256 colours, 0xRRGGBB (those
+// not given are black); index(x, y) per pixel.
+std::vector<uint8_t> Bmp8(uint32_t width, uint32_t height, const std::vector<uint32_t>& colours,
+                          const std::function<uint8_t(uint32_t, uint32_t)>& index);
