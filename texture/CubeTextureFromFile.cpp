@@ -5,6 +5,7 @@
 #include "texture/CubeTextureFromFile.h"
 
 #include "gfx/Ref.h"
+#include "pixel/FilterWord.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
 #include "texture/TextureLoading.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr UINT CUBE_FACES = 6;
-constexpr DWORD FILTER_CLAMP_ALL = FILTER_CLAMP_U | FILTER_CLAMP_V | FILTER_CLAMP_W;
 
 }  // namespace
 
