@@ -95,52 +95,45 @@ struct LockedBits {
     uint32_t slicePitch;
 };
 
-// The two kinds of level behind one interface for the box core. A description that cannot be
+// The two kinds of level as the box cores see them: a description as a box from 0 (a surface's
+// of depth 1), and a lock of a box (a surface's slice pitch is 0). A description that cannot be
 // read leaves an empty level, which only an empty box fits.
-class SurfaceLevel {
-public:
-    explicit SurfaceLevel(IDirect3DSurface8* level) : surface(level) {}
-    bool IsSet() const { return surface != nullptr; }
-    void Describe(D3DFORMAT* format, D3DBOX* bounds) const {
-        D3DSURFACE_DESC desc = {};
-        surface->GetDesc(&desc);  // its result is not used
-        *format = desc.Format;
-        *bounds = {0, 0, desc.Width, desc.Height, 0, 1};
-    }
-    HRESULT Lock(const D3DBOX* box, DWORD flags, LockedBits* out) const {
-        const RECT rect = box ? RectFromBox(*box) : RECT{};
-        D3DLOCKED_RECT locked = {};
-        const HRESULT hr = surface->LockRect(&locked, box ? &rect : nullptr, flags);
-        *out = {locked.pBits, uint32_t(locked.Pitch), 0};
-        return hr;
-    }
-    void Unlock() const { surface->UnlockRect(); }
+void DescribeLevel(IDirect3DSurface8* surface, D3DFORMAT* format, D3DBOX* bounds) {
+    D3DSURFACE_DESC desc = {};
+    surface->GetDesc(&desc);  // its result is not used
+    *format = desc.Format;
+    *bounds = {0, 0, desc.Width, desc.Height, 0, 1};
+}
 
-private:
-    IDirect3DSurface8* surface;
-};
+void DescribeLevel(IDirect3DVolume8* volume, D3DFORMAT* format, D3DBOX* bounds) {
+    D3DVOLUME_DESC desc = {};
+    volume->GetDesc(&desc);  // its result is not used
+    *format = desc.Format;
+    *bounds = {0, 0, desc.Width, desc.Height, 0, desc.Depth};
+}
 
-class VolumeLevel {
-public:
-    explicit VolumeLevel(IDirect3DVolume8* level) : volume(level) {}
-    bool IsSet() const { return volume != nullptr; }
-    void Describe(D3DFORMAT* format, D3DBOX* bounds) const {
-        D3DVOLUME_DESC desc = {};
-        volume->GetDesc(&desc);  // its result is not used
-        *format = desc.Format;
-        *bounds = {0, 0, desc.Width, desc.Height, 0, desc.Depth};
-    }
-    HRESULT Lock(const D3DBOX* box, DWORD flags, LockedBits* out) const {
-        D3DLOCKED_BOX locked = {};
-        const HRESULT hr = volume->LockBox(&locked, box, flags);
-        *out = {locked.pBits, uint32_t(locked.RowPitch), uint32_t(locked.SlicePitch)};
-        return hr;
-    }
-    void Unlock() const { volume->UnlockBox(); }
+HRESULT LockLevel(IDirect3DSurface8* surface, const D3DBOX* box, DWORD flags, LockedBits* out) {
+    const RECT rect = box ? RectFromBox(*box) : RECT{};
+    D3DLOCKED_RECT locked = {};
+    const HRESULT hr = surface->LockRect(&locked, box ? &rect : nullptr, flags);
+    *out = {locked.pBits, uint32_t(locked.Pitch), 0};
+    return hr;
+}
 
-private:
-    IDirect3DVolume8* volume;
-};
+HRESULT LockLevel(IDirect3DVolume8* volume, const D3DBOX* box, DWORD flags, LockedBits* out) {
+    D3DLOCKED_BOX locked = {};
+    const HRESULT hr = volume->LockBox(&locked, box, flags);
+    *out = {locked.pBits, uint32_t(locked.RowPitch), uint32_t(locked.SlicePitch)};
+    return hr;
+}
+
+void UnlockLevel(IDirect3DSurface8* surface) {
+    surface->UnlockRect();
+}
+
+void UnlockLevel(IDirect3DVolume8* volume) {
+    volume->UnlockBox();
+}
 
 // One side of a conversion. The source is only ever decoded from; the region type is shared with
 // the destination, hence the cast.
@@ -167,24 +160,24 @@ HRESULT BlitRegions(PixelRegion* destination, const PixelRegion& source, DWORD f
 // destination (all of it for block and packed formats, whose boxes stay absolute) and converts.
 // The destination is unlocked on every path after a successful lock.
 template <typename Level>
-HRESULT LevelFromMemory(Level destination, const PALETTEENTRY* destinationPalette,
+HRESULT LevelFromMemory(Level* destination, const PALETTEENTRY* destinationPalette,
                         const RequestedBox& destinationBox, const void* sourceMemory,
                         D3DFORMAT sourceFormat, UINT sourceRowPitch, UINT sourceSlicePitch,
                         const PALETTEENTRY* sourcePalette, const RequestedBox& sourceBox,
                         DWORD filter, D3DCOLOR colorKey) {
-    if (!destination.IsSet() || !sourceMemory || !sourceBox.given) return D3DERR_INVALIDCALL;
+    if (!destination || !sourceMemory || !sourceBox.given) return D3DERR_INVALIDCALL;
     if (!sourceBox.wellFormed || !IsWellFormedBox(sourceBox.box)) return D3DERR_INVALIDCALL;
     filter = ResolveDefaultFilter(filter, sourceFormat);
 
     D3DFORMAT format = D3DFMT_UNKNOWN;
     D3DBOX bounds = {};
-    destination.Describe(&format, &bounds);
+    DescribeLevel(destination, &format, &bounds);
     D3DBOX box = {};
     if (!ResolveBox(destinationBox, bounds, &box)) return D3DERR_INVALIDCALL;
 
     const bool whole = IsBlockOrPackedFormat(format);
     LockedBits locked = {};
-    const HRESULT hr = destination.Lock(whole ? nullptr : &box, 0, &locked);
+    const HRESULT hr = LockLevel(destination, whole ? nullptr : &box, 0, &locked);
     if (FAILED(hr)) return hr;
 
     PixelRegion dst = MakeRegion(locked.bits, format, locked.rowPitch, locked.slicePitch,
@@ -193,35 +186,35 @@ HRESULT LevelFromMemory(Level destination, const PALETTEENTRY* destinationPalett
     const PixelRegion src = MakeRegion(sourceMemory, sourceFormat, sourceRowPitch, sourceSlicePitch,
                                        sourceBox.box, colorKey, sourcePalette);
     const HRESULT result = BlitRegions(&dst, src, filter);
-    destination.Unlock();
+    UnlockLevel(destination);
     return FoldSuccess(result);
 }
 
 // The level-to-level core: checks the source box against the source level, locks the source for
 // reading and hands its memory to the memory core, which checks the destination.
 template <typename Level>
-HRESULT LevelFromLevel(Level destination, const PALETTEENTRY* destinationPalette,
-                       const RequestedBox& destinationBox, Level source,
+HRESULT LevelFromLevel(Level* destination, const PALETTEENTRY* destinationPalette,
+                       const RequestedBox& destinationBox, Level* source,
                        const PALETTEENTRY* sourcePalette, const RequestedBox& sourceBox,
                        DWORD filter, D3DCOLOR colorKey) {
-    if (!destination.IsSet() || !source.IsSet()) return D3DERR_INVALIDCALL;
+    if (!destination || !source) return D3DERR_INVALIDCALL;
 
     D3DFORMAT format = D3DFMT_UNKNOWN;
     D3DBOX bounds = {};
-    source.Describe(&format, &bounds);
+    DescribeLevel(source, &format, &bounds);
     D3DBOX box = {};
     if (!ResolveBox(sourceBox, bounds, &box)) return D3DERR_INVALIDCALL;
 
     const bool whole = IsBlockOrPackedFormat(format);
     LockedBits locked = {};
-    const HRESULT hr = source.Lock(whole ? nullptr : &box, D3DLOCK_READONLY, &locked);
+    const HRESULT hr = LockLevel(source, whole ? nullptr : &box, D3DLOCK_READONLY, &locked);
     if (FAILED(hr)) return hr;
 
     const RequestedBox lockedBox = {true, true, whole ? box : RebasedBox(box)};
     const HRESULT result = LevelFromMemory(destination, destinationPalette, destinationBox,
                                            locked.bits, format, locked.rowPitch, locked.slicePitch,
                                            sourcePalette, lockedBox, filter, colorKey);
-    source.Unlock();
+    UnlockLevel(source);
     return FoldSuccess(result);
 }
 
@@ -232,9 +225,9 @@ HRESULT SurfaceFromMemory(IDirect3DSurface8* destination, const PALETTEENTRY* de
                           D3DFORMAT sourceFormat, UINT sourcePitch,
                           const PALETTEENTRY* sourcePalette, const RECT* sourceRect, DWORD filter,
                           D3DCOLOR colorKey) {
-    return LevelFromMemory(SurfaceLevel(destination), destinationPalette,
-                           RequestedBoxOf(destinationRect), sourceMemory, sourceFormat, sourcePitch,
-                           0, sourcePalette, RequestedBoxOf(sourceRect), filter, colorKey);
+    return LevelFromMemory(destination, destinationPalette, RequestedBoxOf(destinationRect),
+                           sourceMemory, sourceFormat, sourcePitch, 0, sourcePalette,
+                           RequestedBoxOf(sourceRect), filter, colorKey);
 }
 
 HRESULT VolumeFromMemory(IDirect3DVolume8* destination, const PALETTEENTRY* destinationPalette,
@@ -242,28 +235,25 @@ HRESULT VolumeFromMemory(IDirect3DVolume8* destination, const PALETTEENTRY* dest
                          D3DFORMAT sourceFormat, UINT sourceRowPitch, UINT sourceSlicePitch,
                          const PALETTEENTRY* sourcePalette, const D3DBOX* sourceBox, DWORD filter,
                          D3DCOLOR colorKey) {
-    return LevelFromMemory(VolumeLevel(destination), destinationPalette,
-                           RequestedBoxOf(destinationBox), sourceMemory, sourceFormat,
-                           sourceRowPitch, sourceSlicePitch, sourcePalette,
-                           RequestedBoxOf(sourceBox), filter, colorKey);
+    return LevelFromMemory(destination, destinationPalette, RequestedBoxOf(destinationBox),
+                           sourceMemory, sourceFormat, sourceRowPitch, sourceSlicePitch,
+                           sourcePalette, RequestedBoxOf(sourceBox), filter, colorKey);
 }
 
 HRESULT SurfaceFromSurface(IDirect3DSurface8* destination, const PALETTEENTRY* destinationPalette,
                            const RECT* destinationRect, IDirect3DSurface8* source,
                            const PALETTEENTRY* sourcePalette, const RECT* sourceRect, DWORD filter,
                            D3DCOLOR colorKey) {
-    return LevelFromLevel(SurfaceLevel(destination), destinationPalette,
-                          RequestedBoxOf(destinationRect), SurfaceLevel(source), sourcePalette,
-                          RequestedBoxOf(sourceRect), filter, colorKey);
+    return LevelFromLevel(destination, destinationPalette, RequestedBoxOf(destinationRect), source,
+                          sourcePalette, RequestedBoxOf(sourceRect), filter, colorKey);
 }
 
 HRESULT VolumeFromVolume(IDirect3DVolume8* destination, const PALETTEENTRY* destinationPalette,
                          const D3DBOX* destinationBox, IDirect3DVolume8* source,
                          const PALETTEENTRY* sourcePalette, const D3DBOX* sourceBox, DWORD filter,
                          D3DCOLOR colorKey) {
-    return LevelFromLevel(VolumeLevel(destination), destinationPalette,
-                          RequestedBoxOf(destinationBox), VolumeLevel(source), sourcePalette,
-                          RequestedBoxOf(sourceBox), filter, colorKey);
+    return LevelFromLevel(destination, destinationPalette, RequestedBoxOf(destinationBox), source,
+                          sourcePalette, RequestedBoxOf(sourceBox), filter, colorKey);
 }
 
 HRESULT SurfaceFromEncodedMemory(IDirect3DSurface8* destination,
