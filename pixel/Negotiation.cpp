@@ -20,6 +20,7 @@ struct KindTraits {
     bool aspectLimited;  // the device's aspect ratio and square-only caps apply
 };
 
+// Columns as KindTraits: type, caps; takes usage, square faces, volume limits, aspect limited.
 constexpr KindTraits KIND_TRAITS[3] = {
     {D3DRTYPE_TEXTURE, D3DPTEXTURECAPS_POW2, D3DPTEXTURECAPS_MIPMAP, true, false, false, true},
     {D3DRTYPE_CUBETEXTURE, D3DPTEXTURECAPS_CUBEMAP_POW2, D3DPTEXTURECAPS_MIPCUBEMAP, true, true,
