@@ -52,8 +52,9 @@ void PlanTextureLoad(const DecodedImage& image, D3DFORMAT format, DWORD filter, 
     // Defaults follow the kind of the image's format, not of the texture's.
     if (filter == USE_DEFAULT) filter = DefaultFilter(image.format);
     if (mipFilter == USE_DEFAULT) mipFilter = DefaultMipFilter(image.format);
-    // A word with any of bits 8 to 15 set names no filter: the load it is used in is refused
-    // whether or not it generates, so its type decides nothing here.
+    // Types are read as the conversion engine reads them. A word with any of bits 8 to 15 set
+    // names no filter and is refused wherever a level is made with it, generated or resampled,
+    // so the choice between the two cannot change a result.
     const DWORD filterType = FilterType(filter);
     const DWORD mipFilterType = FilterType(mipFilter);
     plan->generate =
