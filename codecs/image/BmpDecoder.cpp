@@ -324,10 +324,15 @@ HRESULT CopyDibPixels(DecodedImage* image, const InfoHeader& header, const DibLa
         DecodeRle(&stream, header.compression == BI_RLE4, &writer);
         return S_OK;
     }
-    for (uint32_t y = 0; y < layout.height; ++y) {
-        const uint32_t outRow = layout.topDown ? y : layout.height - 1 - y;
-        ExpandRow(layout.source + uint64_t(y) * layout.sourceStride, header.bitCount,
-                  layout.rowBytes, layout.pitch, image->pixels + uint64_t(outRow) * layout.pitch);
+    // Locals, not the layout's fields: those would be read again after every row written.
+    const uint32_t height = layout.height, pitch = layout.pitch, rowBytes = layout.rowBytes;
+    const uint32_t stride = layout.sourceStride;
+    const uint16_t bitCount = header.bitCount;
+    const bool topDown = layout.topDown;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t outRow = topDown ? y : height - 1 - y;
+        ExpandRow(layout.source + uint64_t(y) * stride, bitCount, rowBytes, pitch,
+                  image->pixels + uint64_t(outRow) * pitch);
     }
     return S_OK;
 }

@@ -138,13 +138,12 @@ bool MeasurePpm(const uint8_t* data, uint32_t size, uint32_t headerEnd, PpmHeade
 
 // The samples, top row first, into out. A sample above maxval is rejected rather than clamped:
 // the file is malformed, and a clamped colour would pass for a real one. Byte samples are scaled
-// through a table of their 256 values, not once per sample.
-bool ReadByteSamples(const uint8_t* data, const PpmHeader& header, uint8_t* out) {
+// through a table of their 256 values, not once per sample. The counts are taken by value: a
+// header read through a reference would be read again after every byte written to out.
+bool ReadByteSamples(const uint8_t* in, uint32_t pixelCount, uint32_t maxval, uint8_t* out) {
     uint8_t scaled[256];
-    for (uint32_t v = 0; v <= header.maxval; ++v) scaled[v] = Scale(v, header.maxval);
-    const uint8_t* in = data + header.sampleStart;
-    const uint32_t maxval = header.maxval;
-    for (uint32_t i = 0; i < header.pixelCount; ++i, in += 3, out += 4) {
+    for (uint32_t v = 0; v <= maxval; ++v) scaled[v] = Scale(v, maxval);
+    for (uint32_t i = 0; i < pixelCount; ++i, in += 3, out += 4) {
         if (in[0] > maxval || in[1] > maxval || in[2] > maxval) return false;
         StorePixel(out, scaled[in[0]], scaled[in[1]], scaled[in[2]]);
     }
@@ -153,9 +152,8 @@ bool ReadByteSamples(const uint8_t* data, const PpmHeader& header, uint8_t* out)
 
 // As ReadByteSamples, for decimal samples read from tokens; anything after the last sample is
 // ignored.
-bool ReadTextSamples(TokenReader* tokens, const PpmHeader& header, uint8_t* out) {
-    const uint32_t maxval = header.maxval;
-    for (uint32_t i = 0; i < header.pixelCount; ++i, out += 4) {
+bool ReadTextSamples(TokenReader* tokens, uint32_t pixelCount, uint32_t maxval, uint8_t* out) {
+    for (uint32_t i = 0; i < pixelCount; ++i, out += 4) {
         uint32_t rgb[3];
         for (uint32_t& sample : rgb)
             if (!tokens->Next(&sample) || sample > maxval) return false;
@@ -180,7 +178,9 @@ HRESULT DecodePpm(DecodedImage* image, const uint8_t* data, uint32_t size) {
     image->format = D3DFMT_X8R8G8B8;
     image->pitch = header.width * 4;  // no larger than imageBytes
     image->rect = {0, 0, LONG(header.width), LONG(header.height)};
-    const bool read = header.text ? ReadTextSamples(&tokens, header, image->pixels)
-                                  : ReadByteSamples(data, header, image->pixels);
+    const bool read =
+        header.text ? ReadTextSamples(&tokens, header.pixelCount, header.maxval, image->pixels)
+                    : ReadByteSamples(data + header.sampleStart, header.pixelCount, header.maxval,
+                                      image->pixels);
     return read ? S_OK : E_FAIL;
 }
