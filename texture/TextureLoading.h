@@ -1,6 +1,7 @@
 // texture/TextureLoading.h
 // What texture and cube texture creation share: the choices made from the decoded image (format,
-// filters, generate, the working palette) and the loading of one face's levels from its nodes.
+// filters, generate, the working palette), the making of the texture with its staging copy, the
+// loading of one face's levels from its nodes, and the end (generation, staging update, hand-out).
 #pragma once
 
 #include "codecs/image/DecodedImage.h"
