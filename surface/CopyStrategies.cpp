@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "pixel/FilterWord.h"
 #include "surface/ByteShuffle.h"
 #include "surface/NarrowPack.h"
 #include "surface/SurfaceBlitter.h"
@@ -126,7 +127,7 @@ HRESULT SurfaceBlitter::ConvertSameSize() {
 // rows and slices beyond the source get the blank row. Source pixels beyond the destination are
 // not used.
 HRESULT SurfaceBlitter::CopyUnfiltered() {
-    if ((filter & FILTER_TYPE_MASK) != FILTER_NONE) return E_FAIL;
+    if (FilterType(filter) != FILTER_NONE) return E_FAIL;
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "pixel/FilterWord.h"
 #include "surface/LinearRowsFast.h"
 #include "surface/ResampleTables.h"
 #include "surface/StrategySupport.h"
@@ -49,7 +50,7 @@ inline ColorF Mix(float w0, const ColorF& p, float w1, const ColorF& q) {
 }  // namespace
 
 HRESULT SurfaceBlitter::ResampleLinear2D() {
-    if ((filter & FILTER_TYPE_MASK) != FILTER_LINEAR) return E_FAIL;
+    if (FilterType(filter) != FILTER_LINEAR) return E_FAIL;
     if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
         return E_FAIL;
     if (source->depth != 1 || destination->depth != 1) return E_FAIL;
@@ -94,7 +95,7 @@ HRESULT SurfaceBlitter::ResampleLinear2D() {
 }
 
 HRESULT SurfaceBlitter::ResampleLinear3D() {
-    if ((filter & FILTER_TYPE_MASK) != FILTER_LINEAR) return E_FAIL;
+    if (FilterType(filter) != FILTER_LINEAR) return E_FAIL;
     if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
         return E_FAIL;
     if (IsEmpty(*destination)) return S_OK;

@@ -5,22 +5,15 @@
 #include "surface/MipLevels.h"
 
 #include "gfx/Ref.h"
-#include "pixel/FormatTable.h"
-#include "pixel/PixelRegion.h"
+#include "pixel/FilterWord.h"
 #include "surface/SurfaceLoad.h"
 
 namespace {
 
-// Bump-map formats can only be point-sampled to another size; every other format is boxed. The
-// default carries no flags.
-DWORD DefaultMipFilter(D3DFORMAT levelZeroFormat) {
-    return FindFormatInfo(levelZeroFormat)->kind == FORMAT_KIND_BUMP ? FILTER_POINT : FILTER_BOX;
-}
-
 // Point and box make each level from the one above; the other filters resample the source level
 // directly, which keeps a single resampling step between the source and every level.
 bool IsCascading(DWORD filter) {
-    const DWORD type = filter & 0xFF;
+    const DWORD type = FilterType(filter);
     return type == FILTER_POINT || type == FILTER_BOX;
 }
 
@@ -44,56 +37,59 @@ HRESULT FillLevels(UINT sourceLevel, UINT levelCount, bool cascading, GetLevel g
     return S_OK;
 }
 
-// USE_DEFAULT means level 0; a level not below the count is refused.
-bool ResolveSourceLevel(UINT* sourceLevel, UINT levelCount) {
+// What every generation settles before it touches a level: the filter (USE_DEFAULT takes the
+// default of level 0's format, described by Desc) and the source level (USE_DEFAULT means
+// level 0; a level not below the count is refused).
+template <typename Desc, typename Texture>
+HRESULT ResolveGeneration(Texture* texture, DWORD* filter, UINT* sourceLevel, UINT* levelCount) {
+    if (!texture) return D3DERR_INVALIDCALL;
+    if (*filter == USE_DEFAULT) {
+        Desc desc = {};
+        texture->GetLevelDesc(0, &desc);  // its result is not used
+        *filter = DefaultMipFilter(desc.Format);
+    }
+    *levelCount = texture->GetLevelCount();
     if (*sourceLevel == USE_DEFAULT) *sourceLevel = 0;
-    return *sourceLevel < levelCount;
+    return *sourceLevel < *levelCount ? S_OK : D3DERR_INVALIDCALL;
+}
+
+// The levels of one chain of surfaces; getLevel is as FillLevels takes it.
+template <typename GetLevel>
+HRESULT FillSurfaceLevels(UINT sourceLevel, UINT levelCount, const PALETTEENTRY* palette,
+                          DWORD filter, GetLevel getLevel) {
+    return FillLevels<IDirect3DSurface8>(sourceLevel, levelCount, IsCascading(filter), getLevel,
+                                         [&](IDirect3DSurface8* to, IDirect3DSurface8* from) {
+                                             return SurfaceFromSurface(to, palette, nullptr, from,
+                                                                       palette, nullptr, filter, 0);
+                                         });
 }
 
 }  // namespace
 
 HRESULT GenerateMipLevels(IDirect3DTexture8* texture, const PALETTEENTRY* palette, UINT sourceLevel,
                           DWORD filter) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    if (filter == USE_DEFAULT) {
-        D3DSURFACE_DESC desc = {};
-        texture->GetLevelDesc(0, &desc);  // its result is not used
-        filter = DefaultMipFilter(desc.Format);
-    }
-    const UINT levelCount = texture->GetLevelCount();
-    if (!ResolveSourceLevel(&sourceLevel, levelCount)) return D3DERR_INVALIDCALL;
-
-    return FillLevels<IDirect3DSurface8>(
-        sourceLevel, levelCount, IsCascading(filter),
-        [&](UINT level, IDirect3DSurface8** out) { return texture->GetSurfaceLevel(level, out); },
-        [&](IDirect3DSurface8* to, IDirect3DSurface8* from) {
-            return SurfaceFromSurface(to, palette, nullptr, from, palette, nullptr, filter, 0);
-        });
+    UINT levelCount = 0;
+    const HRESULT hr =
+        ResolveGeneration<D3DSURFACE_DESC>(texture, &filter, &sourceLevel, &levelCount);
+    if (FAILED(hr)) return hr;
+    return FillSurfaceLevels(
+        sourceLevel, levelCount, palette, filter,
+        [&](UINT level, IDirect3DSurface8** out) { return texture->GetSurfaceLevel(level, out); });
 }
 
 HRESULT GenerateCubeMipLevels(IDirect3DCubeTexture8* texture, const PALETTEENTRY* palette,
                               UINT sourceLevel, DWORD filter) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    if (filter == USE_DEFAULT) {
-        D3DSURFACE_DESC desc = {};
-        texture->GetLevelDesc(0, &desc);  // its result is not used
-        filter = DefaultMipFilter(desc.Format);
-    }
+    UINT levelCount = 0;
+    HRESULT hr = ResolveGeneration<D3DSURFACE_DESC>(texture, &filter, &sourceLevel, &levelCount);
+    if (FAILED(hr)) return hr;
     // A face's edge meets another face, not its own opposite edge: never wrap.
-    filter |= FILTER_CLAMP_U | FILTER_CLAMP_V | FILTER_CLAMP_W;
-    const UINT levelCount = texture->GetLevelCount();
-    if (!ResolveSourceLevel(&sourceLevel, levelCount)) return D3DERR_INVALIDCALL;
-
+    filter |= FILTER_CLAMP_ALL;
     for (D3DCUBEMAP_FACES face = D3DCUBEMAP_FACE_POSITIVE_X; face <= D3DCUBEMAP_FACE_NEGATIVE_Z;
          ++face) {
-        const HRESULT hr = FillLevels<IDirect3DSurface8>(
-            sourceLevel, levelCount, IsCascading(filter),
-            [&](UINT level, IDirect3DSurface8** out) {
-                return texture->GetCubeMapSurface(face, level, out);
-            },
-            [&](IDirect3DSurface8* to, IDirect3DSurface8* from) {
-                return SurfaceFromSurface(to, palette, nullptr, from, palette, nullptr, filter, 0);
-            });
+        hr = FillSurfaceLevels(sourceLevel, levelCount, palette, filter,
+                               [&](UINT level, IDirect3DSurface8** out) {
+                                   return texture->GetCubeMapSurface(face, level, out);
+                               });
         if (FAILED(hr)) return hr;  // later faces are left as they were
     }
     return S_OK;
@@ -101,15 +97,10 @@ HRESULT GenerateCubeMipLevels(IDirect3DCubeTexture8* texture, const PALETTEENTRY
 
 HRESULT GenerateVolumeMipLevels(IDirect3DVolumeTexture8* texture, const PALETTEENTRY* palette,
                                 UINT sourceLevel, DWORD filter) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    if (filter == USE_DEFAULT) {
-        D3DVOLUME_DESC desc = {};
-        texture->GetLevelDesc(0, &desc);  // its result is not used
-        filter = DefaultMipFilter(desc.Format);
-    }
-    const UINT levelCount = texture->GetLevelCount();
-    if (!ResolveSourceLevel(&sourceLevel, levelCount)) return D3DERR_INVALIDCALL;
-
+    UINT levelCount = 0;
+    const HRESULT hr =
+        ResolveGeneration<D3DVOLUME_DESC>(texture, &filter, &sourceLevel, &levelCount);
+    if (FAILED(hr)) return hr;
     return FillLevels<IDirect3DVolume8>(
         sourceLevel, levelCount, IsCascading(filter),
         [&](UINT level, IDirect3DVolume8** out) { return texture->GetVolumeLevel(level, out); },

@@ -4,6 +4,7 @@
 // float path) and BoxReduce3D (2x2x2 means).
 #include <new>
 
+#include "pixel/FilterWord.h"
 #include "surface/PackedAverage.h"
 #include "surface/StrategySupport.h"
 #include "surface/SurfaceBlitter.h"
@@ -55,7 +56,7 @@ float MeanOfEight(const ColorF* const rows[4], uint32_t c0, uint32_t c1, float C
 // 65536 and stays right (and inside the source) beyond it. An empty destination is written as
 // nothing; an empty source cannot fill a non-empty destination and declines.
 HRESULT SurfaceBlitter::ResamplePoint() {
-    if ((filter & FILTER_TYPE_MASK) != FILTER_POINT) return E_FAIL;
+    if (FilterType(filter) != FILTER_POINT) return E_FAIL;
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
     if (IsEmpty(dst)) return S_OK;
@@ -98,7 +99,7 @@ HRESULT SurfaceBlitter::ResamplePoint() {
 // the integer averagers (rounded means of the packed fields); everything else is the float
 // mean (((a + b) + c) + d) * 0.25 handed to the destination encoder.
 HRESULT SurfaceBlitter::BoxReduce2D() {
-    if ((filter & FILTER_TYPE_MASK) != FILTER_BOX) return E_FAIL;
+    if (FilterType(filter) != FILTER_BOX) return E_FAIL;
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
     if (src.codecClass != CODEC_CLASS_COLOR || dst.codecClass != CODEC_CLASS_COLOR) return E_FAIL;
@@ -139,7 +140,7 @@ HRESULT SurfaceBlitter::BoxReduce2D() {
 // FILTER_BOX as an exact 2:1 halving of a volume: each pixel the mean of a 2x2x2 block, summed
 // left to right and multiplied by 0.125. A surface (depth 1 to depth 1) never comes here.
 HRESULT SurfaceBlitter::BoxReduce3D() {
-    if ((filter & FILTER_TYPE_MASK) != FILTER_BOX) return E_FAIL;
+    if (FilterType(filter) != FILTER_BOX) return E_FAIL;
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
     if (src.codecClass != CODEC_CLASS_COLOR || dst.codecClass != CODEC_CLASS_COLOR) return E_FAIL;

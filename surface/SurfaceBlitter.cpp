@@ -4,6 +4,8 @@
 // and box, linear and triangle).
 #include "surface/SurfaceBlitter.h"
 
+#include "pixel/FilterWord.h"
+
 namespace {
 
 using Strategy = HRESULT (SurfaceBlitter::*)();
@@ -16,11 +18,6 @@ constexpr Strategy STRATEGY_CHAIN[] = {
     &SurfaceBlitter::ResampleLinear2D,   &SurfaceBlitter::ResampleLinear3D,
     &SurfaceBlitter::ResampleTriangle2D, &SurfaceBlitter::ResampleTriangle3D,
 };
-
-bool IsValidFilterWord(uint32_t word) {
-    const uint32_t type = word & FILTER_TYPE_MASK;
-    return type != 0 && type <= FILTER_BOX && (word & FILTER_RESERVED_MASK) == 0;
-}
 
 }  // namespace
 

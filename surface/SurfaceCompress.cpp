@@ -9,6 +9,7 @@
 
 #include "pixel/DxtEncoders.h"
 #include "pixel/DxtRefine.h"
+#include "pixel/FilterWord.h"
 #include "pixel/FormatTable.h"
 #include "surface/SurfaceBlitter.h"
 
@@ -31,9 +32,7 @@ bool IsRectInside(const RECT& rect, UINT width, UINT height) {
 }
 
 DWORD ResolveDefaultFilter(DWORD filter, D3DFORMAT sourceFormat) {
-    if (filter != USE_DEFAULT) return filter;
-    if (FindFormatInfo(sourceFormat)->kind == FORMAT_KIND_BUMP) return FILTER_DITHER | FILTER_POINT;
-    return FILTER_DITHER | FILTER_TRIANGLE;
+    return filter == USE_DEFAULT ? DefaultFilter(sourceFormat) : filter;
 }
 
 // Colour times alpha, rounded to the nearest byte.

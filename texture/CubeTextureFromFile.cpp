@@ -5,6 +5,7 @@
 #include "texture/CubeTextureFromFile.h"
 
 #include "gfx/Ref.h"
+#include "pixel/FilterWord.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
 #include "texture/TextureLoading.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr UINT CUBE_FACES = 6;
-constexpr DWORD FILTER_CLAMP_ALL = FILTER_CLAMP_U | FILTER_CLAMP_V | FILTER_CLAMP_W;
 
 }  // namespace
 
@@ -44,18 +44,14 @@ HRESULT CubeTextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT
     hr = NegotiateCubeTextureRequirements(device, &edge, &mipLevels, usage, &format, pool);
     if (FAILED(hr)) return hr;
 
-    Ref<IDirect3DCubeTexture8> built;
-    hr = device->CreateCubeTexture(edge, mipLevels, usage, format, pool, built.Out());
+    TextureUnderConstruction<IDirect3DCubeTexture8> made;
+    hr = CreateWithStaging(
+        [&](DWORD levelUsage, D3DPOOL levelPool, IDirect3DCubeTexture8** out) {
+            return device->CreateCubeTexture(edge, mipLevels, levelUsage, format, levelPool, out);
+        },
+        usage, pool, &made);
     if (FAILED(hr)) return hr;
-    if (!built) return E_FAIL;
-    Ref<IDirect3DCubeTexture8> staging;
-    if (pool == D3DPOOL_DEFAULT) {
-        hr =
-            device->CreateCubeTexture(edge, mipLevels, 0, format, D3DPOOL_SYSTEMMEM, staging.Out());
-        if (FAILED(hr)) return hr;
-        if (!staging) return E_FAIL;
-    }
-    IDirect3DCubeTexture8* target = staging ? staging.Get() : built.Get();
+    IDirect3DCubeTexture8* target = made.Target();
 
     const DecodedImage* face = &image;
     for (UINT faceIndex = 0; faceIndex < CUBE_FACES; ++faceIndex, face = face->nextFace) {
@@ -65,17 +61,8 @@ HRESULT CubeTextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT
         hr = LoadFaceLevels(getSurface, *face, levelsInFile, mipLevels, palette, plan);
         if (FAILED(hr)) return hr;
     }
-    if (plan.generate && levelsInFile < mipLevels) {
-        hr = GenerateCubeMipLevels(target, plan.palette, levelsInFile - 1, plan.mipFilter);
-        if (FAILED(hr)) return hr;
-    }
-
-    if (staging) {
-        hr = device->UpdateTexture(staging.Get(), built.Get());
-        if (FAILED(hr)) return hr;
-    }
-    *cubeTexture = built.Detach();
-    return S_OK;
+    return FinishTexture(device, plan, levelsInFile, mipLevels, GenerateCubeMipLevels, &made,
+                         cubeTexture);
 }
 
 HRESULT CubeTextureFromMemory(IDirect3DDevice8* device, const void* data, UINT size,

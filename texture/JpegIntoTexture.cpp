@@ -12,6 +12,7 @@
 #include "codecs/image/Decoders.h"
 #include "codecs/image/JpegInto.h"
 #include "gfx/Ref.h"
+#include "pixel/FilterWord.h"
 #include "pixel/Negotiation.h"
 #include "surface/MipLevels.h"
 #include "texture/TextureLoading.h"
@@ -29,11 +30,6 @@ struct DirectLoad {
     bool locked = false;
     HRESULT deviceFailure = S_OK;  // a device call that failed before any row was decoded
 };
-
-bool IsValidFilterWord(DWORD word) {
-    const DWORD type = word & FILTER_TYPE_MASK;
-    return type != 0 && type <= FILTER_BOX && (word & FILTER_RESERVED_MASK) == 0;
-}
 
 // Null declines: the conditions of a plain copy do not hold, or a device call failed.
 uint8_t* Prepare(DirectLoad* load, uint32_t width, uint32_t height, D3DFORMAT imageFormat,

@@ -38,36 +38,22 @@ HRESULT TextureFromMemoryEx(IDirect3DDevice8* device, const void* data, UINT siz
     hr = NegotiateTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
     if (FAILED(hr)) return hr;
 
-    Ref<IDirect3DTexture8> built;
-    hr = device->CreateTexture(width, height, mipLevels, usage, format, pool, built.Out());
+    TextureUnderConstruction<IDirect3DTexture8> made;
+    hr = CreateWithStaging(
+        [&](DWORD levelUsage, D3DPOOL levelPool, IDirect3DTexture8** out) {
+            return device->CreateTexture(width, height, mipLevels, levelUsage, format, levelPool,
+                                         out);
+        },
+        usage, pool, &made);
     if (FAILED(hr)) return hr;
-    if (!built) return E_FAIL;
-    // Default-pool textures cannot be locked: they are filled through a system-memory copy.
-    Ref<IDirect3DTexture8> staging;
-    if (pool == D3DPOOL_DEFAULT) {
-        hr = device->CreateTexture(width, height, mipLevels, 0, format, D3DPOOL_SYSTEMMEM,
-                                   staging.Out());
-        if (FAILED(hr)) return hr;
-        if (!staging) return E_FAIL;
-    }
-    IDirect3DTexture8* target = staging ? staging.Get() : built.Get();
+    IDirect3DTexture8* target = made.Target();
 
     const auto getSurface = [target](UINT level, Ref<IDirect3DSurface8>* surface) {
         return target->GetSurfaceLevel(level, surface->Out());
     };
     hr = LoadFaceLevels(getSurface, image, levelsInFile, mipLevels, palette, plan);
     if (FAILED(hr)) return hr;
-    if (plan.generate && levelsInFile < mipLevels) {
-        hr = GenerateMipLevels(target, plan.palette, levelsInFile - 1, plan.mipFilter);
-        if (FAILED(hr)) return hr;
-    }
-
-    if (staging) {
-        hr = device->UpdateTexture(staging.Get(), built.Get());
-        if (FAILED(hr)) return hr;
-    }
-    *texture = built.Detach();
-    return S_OK;
+    return FinishTexture(device, plan, levelsInFile, mipLevels, GenerateMipLevels, &made, texture);
 }
 
 HRESULT TextureFromMemory(IDirect3DDevice8* device, const void* data, UINT size,

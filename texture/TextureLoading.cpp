@@ -5,11 +5,10 @@
 
 #include <cstring>
 
+#include "pixel/FilterWord.h"
 #include "pixel/FormatTable.h"
 
 namespace {
-
-constexpr DWORD FILTER_TYPE_LOW_BYTE = 0xFF;
 
 // The format a texture takes from its image when the caller leaves it open: 24-bit colour gains
 // a padding byte, and a colour key asks for an alpha channel to hold the transparent pixels.
@@ -51,13 +50,13 @@ void PlanTextureLoad(const DecodedImage& image, D3DFORMAT format, DWORD filter, 
     if (format == D3DFMT_UNKNOWN) format = FormatFromImage(image.format, colorKey != 0);
 
     // Defaults follow the kind of the image's format, not of the texture's.
-    const bool bumpImage = FindFormatInfo(image.format)->kind == FORMAT_KIND_BUMP;
-    if (filter == USE_DEFAULT) {
-        filter = bumpImage ? (FILTER_DITHER | FILTER_POINT) : (FILTER_DITHER | FILTER_TRIANGLE);
-    }
-    if (mipFilter == USE_DEFAULT) mipFilter = bumpImage ? FILTER_POINT : FILTER_BOX;
-    const DWORD filterType = filter & FILTER_TYPE_LOW_BYTE;
-    const DWORD mipFilterType = mipFilter & FILTER_TYPE_LOW_BYTE;
+    if (filter == USE_DEFAULT) filter = DefaultFilter(image.format);
+    if (mipFilter == USE_DEFAULT) mipFilter = DefaultMipFilter(image.format);
+    // Types are read as the conversion engine reads them. A word with any of bits 8 to 15 set
+    // names no filter and is refused wherever a level is made with it, generated or resampled,
+    // so the choice between the two cannot change a result.
+    const DWORD filterType = FilterType(filter);
+    const DWORD mipFilterType = FilterType(mipFilter);
     plan->generate =
         filterType == FILTER_NONE || mipFilterType == FILTER_POINT || mipFilterType == FILTER_BOX;
 

@@ -1,6 +1,7 @@
 // texture/TextureLoading.h
 // What texture and cube texture creation share: the choices made from the decoded image (format,
-// filters, generate, the working palette) and the loading of one face's levels from its nodes.
+// filters, generate, the working palette), the making of the texture with its staging copy, the
+// loading of one face's levels from its nodes, and the end (generation, staging update, hand-out).
 #pragma once
 
 #include "codecs/image/DecodedImage.h"
@@ -62,5 +63,51 @@ HRESULT LoadFaceLevels(GetSurface getSurface, const DecodedImage& face, UINT lev
                                  plan.mipFilter);
         if (FAILED(hr)) return hr;
     }
+    return S_OK;
+}
+
+// The texture being made and, for the default pool, the system-memory copy its levels are
+// filled through: default-pool textures cannot be locked.
+template <typename Texture>
+struct TextureUnderConstruction {
+    Ref<Texture> built;
+    Ref<Texture> staging;
+    Texture* Target() const { return staging ? staging.Get() : built.Get(); }
+};
+
+// Makes the texture and, for the default pool, its staging copy, through create(usage, pool,
+// out), which makes one texture of the kind. A device that reports success without handing out
+// a texture fails the call with E_FAIL.
+template <typename Texture, typename Create>
+HRESULT CreateWithStaging(Create create, DWORD usage, D3DPOOL pool,
+                          TextureUnderConstruction<Texture>* made) {
+    HRESULT hr = create(usage, pool, made->built.Out());
+    if (FAILED(hr)) return hr;
+    if (!made->built) return E_FAIL;
+    if (pool == D3DPOOL_DEFAULT) {
+        hr = create(0, D3DPOOL_SYSTEMMEM, made->staging.Out());
+        if (FAILED(hr)) return hr;
+        if (!made->staging) return E_FAIL;
+    }
+    return S_OK;
+}
+
+// The end of a creation once the file's levels are loaded: the lower levels generated, when the
+// plan generates and the file does not hold them, by generate(texture, palette, sourceLevel,
+// filter); the staging copy handed to the device; the texture handed out through *out, on
+// success only.
+template <typename Texture, typename Generate>
+HRESULT FinishTexture(IDirect3DDevice8* device, const TextureLoadPlan& plan, UINT levelsInFile,
+                      UINT mipLevels, Generate generate, TextureUnderConstruction<Texture>* made,
+                      Texture** out) {
+    if (plan.generate && levelsInFile < mipLevels) {
+        const HRESULT hr = generate(made->Target(), plan.palette, levelsInFile - 1, plan.mipFilter);
+        if (FAILED(hr)) return hr;
+    }
+    if (made->staging) {
+        const HRESULT hr = device->UpdateTexture(made->staging.Get(), made->built.Get());
+        if (FAILED(hr)) return hr;
+    }
+    *out = made->built.Detach();
     return S_OK;
 }

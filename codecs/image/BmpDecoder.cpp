@@ -203,6 +203,140 @@ void DecodeRle(ByteReader* reader, bool fourBit, RleWriter* out) {
     }
 }
 
+// What the header says of the pixel data, every size checked to fit 32 bits.
+struct DibLayout {
+    D3DFORMAT format;
+    uint32_t colours;  // colour table entries after the header
+    bool topDown;
+    bool runLength;
+    uint32_t width;
+    uint32_t height;
+    uint32_t rowBytes;      // output bytes of one row's pixels
+    uint32_t pitch;         // rowBytes rounded up to 4
+    uint32_t imageBytes;    // pitch * height
+    uint32_t sourceStride;  // file bytes from one row to the next
+    bool wholeRows;         // every row lies inside the input, the last one's padding included
+    const uint8_t* source;  // the pixel data: right after the colour table
+    uint32_t sourceBytes;
+};
+
+// Recognises a bitmap header: it and its colour table lie inside the input. Allocates nothing.
+bool ReadDibHeader(const uint8_t* data, uint32_t size, InfoHeader* header, DibLayout* layout) {
+    if (size < BMP_INFO_HEADER_BYTES) return false;
+    ByteReader reader(data, size);
+    uint32_t headerBytes = 0;
+    if (!reader.ReadU32(&headerBytes) || headerBytes < BMP_INFO_HEADER_BYTES) return false;
+    ByteReader headerReader(data, headerBytes <= size ? headerBytes : size);
+    if (!ReadInfoHeader(&headerReader, header)) return false;
+    layout->colours = ColourCount(*header);
+    uint32_t tableBytes = 0, pixelOffset = 0;
+    if (!CheckedMul(layout->colours, 4, &tableBytes) ||
+        !CheckedAdd(headerBytes, tableBytes, &pixelOffset) || pixelOffset > size)
+        return false;
+    layout->source = data + pixelOffset;
+    layout->sourceBytes = size - pixelOffset;
+    return true;
+}
+
+// The remaining header fields, in order: planes, the row order the compression allows, and the
+// format the compression and bit count (or masks) name. E_NOTIMPL for embedded JPEG or PNG data.
+HRESULT ChooseDibFormat(const InfoHeader& header, DibLayout* layout) {
+    if (header.planes != 1) return E_FAIL;
+    layout->topDown = header.height < 0;
+    if (layout->topDown && header.compression != BI_RGB && header.compression != BI_BITFIELDS)
+        return E_FAIL;  // run-length data is always stored bottom row first
+    layout->runLength = header.compression == BI_RLE8 || header.compression == BI_RLE4;
+    if (header.compression <= BI_RLE4) {
+        layout->format = FormatForBitCount(header.bitCount);
+        if (layout->format == D3DFMT_UNKNOWN) return E_FAIL;
+        if (layout->format == D3DFMT_P8 && layout->colours > BMP_MAX_COLOURS)
+            return E_FAIL;  // more entries than the palette holds
+        return S_OK;
+    }
+    if (header.compression == BI_BITFIELDS) {
+        // Masks come from inside the header, never from words placed after a 40-byte one.
+        if (header.headerBytes < BMP_V4_HEADER_BYTES) return E_FAIL;
+        layout->format = FormatForMasks(header);
+        return layout->format == D3DFMT_UNKNOWN ? E_FAIL : S_OK;
+    }
+    return E_NOTIMPL;
+}
+
+// Geometry in checked 32-bit arithmetic, and the input checked to hold what the copy will read.
+// An empty bitmap is refused: it has no pixel a texture could be made of, and its in-place
+// pointer could sit at the end of the input. inputBytes is the whole input, by which a
+// run-length stream's claim is judged.
+bool MeasureDib(const InfoHeader& header, uint32_t inputBytes, DibLayout* layout) {
+    const uint32_t width = header.width;
+    const uint32_t height =
+        layout->topDown ? 0u - uint32_t(header.height) : uint32_t(header.height);
+    if (width == 0 || height == 0 || width > BMP_MAX_DIMENSION || height > BMP_MAX_DIMENSION)
+        return false;
+    // Uncompressed rows must all be present, so their data backs any size; a run-length stream
+    // can address any size in a few bytes and is held to the side cap.
+    if (layout->runLength && !IsWithinImageCap(width, height)) return false;
+    const uint32_t outPixelBytes = header.bitCount <= 8 ? 1 : header.bitCount / 8u;
+    uint32_t rowBits = 0, strideBits = 0, rowBytes = 0, pitch = 0, imageBytes = 0;
+    if (!CheckedMul(width, header.bitCount, &rowBits) || !CheckedAdd(rowBits, 31, &strideBits) ||
+        !CheckedMul(width, outPixelBytes, &rowBytes) || !CheckedAdd(rowBytes, 3, &pitch))
+        return false;
+    pitch &= ~3u;
+    const uint32_t sourceStride = strideBits / 32 * 4;
+    if (!CheckedMul(pitch, height, &imageBytes)) return false;
+    // Every row must lie inside the input, padded to the stride except the last, whose padding
+    // holds no pixel.
+    const uint32_t lastRowBytes = uint32_t((uint64_t(rowBits) + 7) / 8);
+    uint32_t paddedRows = 0, needed = 0;
+    const bool wholeRows =
+        CheckedMul(sourceStride, height, &paddedRows) && paddedRows <= layout->sourceBytes;
+    if (!layout->runLength && !wholeRows &&
+        (!CheckedMul(sourceStride, height - 1, &needed) ||
+         !CheckedAdd(needed, lastRowBytes, &needed) || needed > layout->sourceBytes))
+        return false;
+    // A run-length stream describes at most so much per byte; beyond that the picture would be
+    // invented, and its buffer and the time to convert it would grow with the claim alone.
+    if (layout->runLength && !IsDescribableBy(imageBytes, inputBytes)) return false;
+    layout->width = width;
+    layout->height = height;
+    layout->rowBytes = rowBytes;
+    layout->pitch = pitch;
+    layout->imageBytes = imageBytes;
+    layout->sourceStride = sourceStride;
+    layout->wholeRows = wholeRows;
+    return true;
+}
+
+// Top-down rows of whole bytes already are the output layout (pitch == source stride), as long
+// as the last row's padding is there too.
+bool CanUseInPlace(const InfoHeader& header, const DibLayout& layout) {
+    return layout.topDown && header.bitCount >= 8 && layout.wholeRows;
+}
+
+// One buffer of the final size, owned by the record at once; file rows land top row first.
+HRESULT CopyDibPixels(DecodedImage* image, const InfoHeader& header, const DibLayout& layout) {
+    HRESULT hr = AllocatePixels(image, layout.imageBytes);
+    if (FAILED(hr)) return hr;
+    if (layout.runLength) {
+        // Pixels the stream skips read as 0; pages it never writes cost nothing.
+        ZeroWithFreshPages(image->pixels, layout.imageBytes);
+        ByteReader stream(layout.source, layout.sourceBytes);
+        RleWriter writer(image->pixels, layout.pitch, layout.rowBytes, layout.height);
+        DecodeRle(&stream, header.compression == BI_RLE4, &writer);
+        return S_OK;
+    }
+    // Locals, not the layout's fields: those would be read again after every row written.
+    const uint32_t height = layout.height, pitch = layout.pitch, rowBytes = layout.rowBytes;
+    const uint32_t stride = layout.sourceStride;
+    const uint16_t bitCount = header.bitCount;
+    const bool topDown = layout.topDown;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t outRow = topDown ? y : height - 1 - y;
+        ExpandRow(layout.source + uint64_t(y) * stride, bitCount, rowBytes, pitch,
+                  image->pixels + uint64_t(outRow) * pitch);
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT DecodeBmp(DecodedImage* image, const uint8_t* data, uint32_t size) {
@@ -219,107 +353,26 @@ HRESULT DecodeBmp(DecodedImage* image, const uint8_t* data, uint32_t size) {
 // Needs nothing of the record but an empty node. On failure the flags describe exactly what was
 // allocated (the chain frees it); on success the node is complete.
 HRESULT DecodeDib(DecodedImage* image, const uint8_t* data, uint32_t size) {
-    // 1-2. Recognise: the header and its colour table lie inside the input.
-    if (size < BMP_INFO_HEADER_BYTES) return E_FAIL;
-    ByteReader reader(data, size);
     InfoHeader header;
-    uint32_t headerBytes = 0;
-    if (!reader.ReadU32(&headerBytes) || headerBytes < BMP_INFO_HEADER_BYTES) return E_FAIL;
-    ByteReader headerReader(data, headerBytes <= size ? headerBytes : size);
-    if (!ReadInfoHeader(&headerReader, &header)) return E_FAIL;
-    const uint32_t colours = ColourCount(header);
-    uint32_t tableBytes = 0, pixelOffset = 0;
-    if (!CheckedMul(colours, 4, &tableBytes) ||
-        !CheckedAdd(headerBytes, tableBytes, &pixelOffset) || pixelOffset > size)
-        return E_FAIL;
-
-    // 3-7. The remaining header fields, in order.
-    if (header.planes != 1) return E_FAIL;
-    const bool topDown = header.height < 0;
-    if (topDown && header.compression != BI_RGB && header.compression != BI_BITFIELDS)
-        return E_FAIL;  // run-length data is always stored bottom row first
-    D3DFORMAT format = D3DFMT_UNKNOWN;
-    if (header.compression <= BI_RLE4) {
-        format = FormatForBitCount(header.bitCount);
-        if (format == D3DFMT_UNKNOWN) return E_FAIL;
-        if (format == D3DFMT_P8 && colours > BMP_MAX_COLOURS)
-            return E_FAIL;  // more entries than the palette holds
-    } else if (header.compression == BI_BITFIELDS) {
-        // Masks come from inside the header, never from words placed after a 40-byte one.
-        if (headerBytes < BMP_V4_HEADER_BYTES) return E_FAIL;
-        format = FormatForMasks(header);
-        if (format == D3DFMT_UNKNOWN) return E_FAIL;
-    } else {
-        return E_NOTIMPL;  // embedded JPEG or PNG data
-    }
-
-    // 8. Geometry in checked 32-bit arithmetic. An empty bitmap is refused: it has no pixel a
-    // texture could be made of, and its in-place pointer could sit at the end of the input.
-    const uint32_t width = header.width;
-    const uint32_t height = topDown ? 0u - uint32_t(header.height) : uint32_t(header.height);
-    const bool runLength = header.compression == BI_RLE8 || header.compression == BI_RLE4;
-    if (width == 0 || height == 0 || width > BMP_MAX_DIMENSION || height > BMP_MAX_DIMENSION)
-        return E_FAIL;
-    // Uncompressed rows must all be present, so their data backs any size; a run-length stream
-    // can address any size in a few bytes and is held to the side cap.
-    if (runLength && !IsWithinImageCap(width, height)) return E_FAIL;
-    const uint32_t outPixelBytes = header.bitCount <= 8 ? 1 : header.bitCount / 8u;
-    uint32_t rowBits = 0, strideBits = 0, rowBytes = 0, pitch = 0, imageBytes = 0;
-    if (!CheckedMul(width, header.bitCount, &rowBits) || !CheckedAdd(rowBits, 31, &strideBits) ||
-        !CheckedMul(width, outPixelBytes, &rowBytes) || !CheckedAdd(rowBytes, 3, &pitch))
-        return E_FAIL;
-    pitch &= ~3u;
-    const uint32_t sourceStride = strideBits / 32 * 4;
-    if (!CheckedMul(pitch, height, &imageBytes)) return E_FAIL;
-    const uint8_t* source = data + pixelOffset;
-    const uint32_t sourceBytes = size - pixelOffset;
-    // Every row must lie inside the input, padded to the stride except the last, whose padding
-    // holds no pixel.
-    const uint32_t lastRowBytes = uint32_t((uint64_t(rowBits) + 7) / 8);
-    uint32_t paddedRows = 0, needed = 0;
-    const bool wholeRows =
-        CheckedMul(sourceStride, height, &paddedRows) && paddedRows <= sourceBytes;
-    if (!runLength && !wholeRows &&
-        (!CheckedMul(sourceStride, height - 1, &needed) ||
-         !CheckedAdd(needed, lastRowBytes, &needed) || needed > sourceBytes))
-        return E_FAIL;
-    // A run-length stream describes at most so much per byte; beyond that the picture would be
-    // invented, and its buffer and the time to convert it would grow with the claim alone.
-    if (runLength && !IsDescribableBy(imageBytes, size)) return E_FAIL;
+    DibLayout layout = {};
+    if (!ReadDibHeader(data, size, &header, &layout)) return E_FAIL;
+    HRESULT hr = ChooseDibFormat(header, &layout);
+    if (FAILED(hr)) return hr;
+    if (!MeasureDib(header, size, &layout)) return E_FAIL;
 
     // The palette first, then the pixels; each allocation is owned by the record at once.
-    if (format == D3DFMT_P8) {
-        HRESULT hr = AllocatePalette(image);
+    if (layout.format == D3DFMT_P8) {
+        hr = AllocatePalette(image);
         if (FAILED(hr)) return hr;
-        FillPalette(image->palette, data + headerBytes, colours);
+        FillPalette(image->palette, data + header.headerBytes, layout.colours);
     }
-    image->format = format;
-    image->pitch = pitch;
-    image->rect = {0, 0, LONG(width), LONG(height)};
-
-    // 9. Top-down rows of whole bytes already are the output layout (pitch == source stride),
-    // as long as the last row's padding is there too.
-    if (topDown && header.bitCount >= 8 && wholeRows) {
-        image->pixels = const_cast<uint8_t*>(source);
+    image->format = layout.format;
+    image->pitch = layout.pitch;
+    image->rect = {0, 0, LONG(layout.width), LONG(layout.height)};
+    if (CanUseInPlace(header, layout)) {
+        image->pixels = const_cast<uint8_t*>(layout.source);
         image->ownsPixels = 0;
         return S_OK;
     }
-
-    // 10-11. One buffer of the final size; file rows land top row first.
-    HRESULT hr = AllocatePixels(image, imageBytes);
-    if (FAILED(hr)) return hr;
-    if (runLength) {
-        // Pixels the stream skips read as 0; pages it never writes cost nothing.
-        ZeroWithFreshPages(image->pixels, imageBytes);
-        ByteReader stream(source, sourceBytes);
-        RleWriter writer(image->pixels, pitch, rowBytes, height);
-        DecodeRle(&stream, header.compression == BI_RLE4, &writer);
-        return S_OK;
-    }
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t outRow = topDown ? y : height - 1 - y;
-        ExpandRow(source + uint64_t(y) * sourceStride, header.bitCount, rowBytes, pitch,
-                  image->pixels + uint64_t(outRow) * pitch);
-    }
-    return S_OK;
+    return CopyDibPixels(image, header, layout);
 }

@@ -140,6 +140,13 @@ bool ComputeFaceBytes(D3DFORMAT format, uint32_t width, uint32_t height, uint32_
     return true;
 }
 
+// A new empty node hung on *link, where the chain's clean-up will find it; null when memory
+// runs out.
+DecodedImage* HangNewNode(DecodedImage** link) {
+    *link = new (std::nothrow) DecodedImage;
+    return *link;
+}
+
 }  // namespace
 
 // Every size is computed and checked against the input before the first node is allocated, so
@@ -177,20 +184,14 @@ HRESULT DecodeDds(DecodedImage* image, const uint8_t* data, uint32_t size) {
 
     DecodedImage* face = image;
     for (uint32_t f = 0; f < faces; ++f) {
-        if (f > 0) {
-            face->nextFace = new (std::nothrow) DecodedImage;
-            if (!face->nextFace) return E_OUTOFMEMORY;
-            face = face->nextFace;
-        }
+        if (f > 0) face = HangNewNode(&face->nextFace);
+        if (!face) return E_OUTOFMEMORY;
         uint32_t width = header.width;
         uint32_t height = header.height;
         DecodedImage* node = face;
         for (uint32_t i = 0; i < levels; ++i) {
-            if (i > 0) {
-                node->nextLevel = new (std::nothrow) DecodedImage;
-                if (!node->nextLevel) return E_OUTOFMEMORY;
-                node = node->nextLevel;
-            }
+            if (i > 0) node = HangNewNode(&node->nextLevel);
+            if (!node) return E_OUTOFMEMORY;
             LevelGeometry level = {};
             ComputeLevel(format, width, height, &level);  // checked above for every level
             node->format = format;

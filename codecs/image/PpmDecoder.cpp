@@ -80,74 +80,107 @@ void StorePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b) {
     out[3] = 0xFF;
 }
 
+// What the header says, checked: every size fits 32 bits and the input can hold the samples.
+struct PpmHeader {
+    bool text;  // "P3": decimal samples; "P6": byte samples
+    uint32_t width;
+    uint32_t height;
+    uint32_t maxval;
+    uint32_t pixelCount;
+    uint32_t imageBytes;
+    uint32_t sampleStart;  // the first sample byte
+};
+
+// Recognises "P3" or "P6" with something after it. Allocates nothing.
+bool RecognisePpm(const uint8_t* data, uint32_t size, PpmHeader* header) {
+    if (size <= PPM_MAGIC_BYTES || data[0] != 'P' || (data[1] != '3' && data[1] != '6'))
+        return false;
+    header->text = data[1] == '3';
+    return true;
+}
+
+// Width, height and maxval, each nonzero; byte samples cannot exceed 255.
+bool ReadPpmFields(TokenReader* tokens, PpmHeader* header) {
+    if (!tokens->Next(&header->width) || header->width == 0) return false;
+    if (!tokens->Next(&header->height) || header->height == 0) return false;
+    if (!tokens->Next(&header->maxval) || header->maxval == 0) return false;
+    return header->text || header->maxval <= PPM_MAX_BYTE_MAXVAL;
+}
+
+// Sizes in checked arithmetic, and the fewest bytes the samples can take, before allocating: a
+// file that claims a huge image in a few bytes fails here rather than after a huge allocation.
+// Every sample must be present, so the data backs any size that fits the buffer cap; the side
+// cap of the compressed formats does not apply.
+bool MeasurePpm(const uint8_t* data, uint32_t size, uint32_t headerEnd, PpmHeader* header) {
+    uint32_t sampleCount = 0;
+    if (header->width > PPM_MAX_DIMENSION || header->height > PPM_MAX_DIMENSION ||
+        !CheckedMul(header->width, header->height, &header->pixelCount) ||
+        !CheckedMul(header->pixelCount, 4, &header->imageBytes) ||
+        !CheckedMul(header->pixelCount, 3, &sampleCount))
+        return false;
+    uint32_t sampleStart = headerEnd;
+    if (!header->text) {
+        // One white-space byte ends the maxval; a carriage return takes the byte after it along.
+        if (sampleStart == size) return false;
+        const bool carriageReturn = data[sampleStart] == '\r';
+        ++sampleStart;
+        if (carriageReturn && sampleStart < size) ++sampleStart;
+        if (sampleCount > size - sampleStart) return false;
+    } else {
+        // Each text sample is at least one digit after at least one separator.
+        uint32_t fewestBytes = 0;
+        if (!CheckedMul(sampleCount, 2, &fewestBytes) || fewestBytes > size - sampleStart)
+            return false;
+    }
+    header->sampleStart = sampleStart;
+    return true;
+}
+
+// The samples, top row first, into out. A sample above maxval is rejected rather than clamped:
+// the file is malformed, and a clamped colour would pass for a real one. Byte samples are scaled
+// through a table of their 256 values, not once per sample. The counts are taken by value: a
+// header read through a reference would be read again after every byte written to out.
+bool ReadByteSamples(const uint8_t* in, uint32_t pixelCount, uint32_t maxval, uint8_t* out) {
+    uint8_t scaled[256];
+    for (uint32_t v = 0; v <= maxval; ++v) scaled[v] = Scale(v, maxval);
+    for (uint32_t i = 0; i < pixelCount; ++i, in += 3, out += 4) {
+        if (in[0] > maxval || in[1] > maxval || in[2] > maxval) return false;
+        StorePixel(out, scaled[in[0]], scaled[in[1]], scaled[in[2]]);
+    }
+    return true;
+}
+
+// As ReadByteSamples, for decimal samples read from tokens; anything after the last sample is
+// ignored.
+bool ReadTextSamples(TokenReader* tokens, uint32_t pixelCount, uint32_t maxval, uint8_t* out) {
+    for (uint32_t i = 0; i < pixelCount; ++i, out += 4) {
+        uint32_t rgb[3];
+        for (uint32_t& sample : rgb)
+            if (!tokens->Next(&sample) || sample > maxval) return false;
+        StorePixel(out, Scale(rgb[0], maxval), Scale(rgb[1], maxval), Scale(rgb[2], maxval));
+    }
+    return true;
+}
+
 }  // namespace
 
 // Needs an empty node. On failure the flags describe exactly what was allocated (the chain frees
 // it); on success the node is complete.
 HRESULT DecodePpm(DecodedImage* image, const uint8_t* data, uint32_t size) {
-    // 1. Recognise "P3" or "P6" with something after it.
-    if (size <= PPM_MAGIC_BYTES || data[0] != 'P' || (data[1] != '3' && data[1] != '6'))
-        return E_FAIL;
-    const bool text = data[1] == '3';
-
-    // 2-5. Width, height and maxval, each nonzero.
+    PpmHeader header = {};
+    if (!RecognisePpm(data, size, &header)) return E_FAIL;
     TokenReader tokens(data, size, PPM_MAGIC_BYTES);
-    uint32_t width = 0, height = 0, maxval = 0;
-    if (!tokens.Next(&width) || width == 0) return E_FAIL;
-    if (!tokens.Next(&height) || height == 0) return E_FAIL;
-    if (!tokens.Next(&maxval) || maxval == 0) return E_FAIL;
-    if (!text && maxval > PPM_MAX_BYTE_MAXVAL) return E_FAIL;
+    if (!ReadPpmFields(&tokens, &header)) return E_FAIL;
+    if (!MeasurePpm(data, size, tokens.Offset(), &header)) return E_FAIL;
 
-    // Sizes in checked arithmetic, and the fewest bytes the samples can take, before allocating:
-    // a file that claims a huge image in a few bytes fails here rather than after a huge
-    // allocation.
-    uint32_t pixelCount = 0, imageBytes = 0, sampleCount = 0;
-    // Every sample must be present, so the data backs any size that fits the buffer cap; the
-    // side cap of the compressed formats does not apply.
-    if (width > PPM_MAX_DIMENSION || height > PPM_MAX_DIMENSION ||
-        !CheckedMul(width, height, &pixelCount) || !CheckedMul(pixelCount, 4, &imageBytes) ||
-        !CheckedMul(pixelCount, 3, &sampleCount))
-        return E_FAIL;
-    uint32_t sampleStart = tokens.Offset();
-    if (!text) {
-        // One white-space byte ends the maxval; a carriage return takes the byte after it along.
-        if (sampleStart == size) return E_FAIL;
-        const bool carriageReturn = data[sampleStart] == '\r';
-        ++sampleStart;
-        if (carriageReturn && sampleStart < size) ++sampleStart;
-        if (sampleCount > size - sampleStart) return E_FAIL;
-    } else {
-        // Each text sample is at least one digit after at least one separator.
-        uint32_t fewestBytes = 0;
-        if (!CheckedMul(sampleCount, 2, &fewestBytes) || fewestBytes > size - sampleStart)
-            return E_FAIL;
-    }
-
-    HRESULT hr = AllocatePixels(image, imageBytes);
+    HRESULT hr = AllocatePixels(image, header.imageBytes);
     if (FAILED(hr)) return hr;
     image->format = D3DFMT_X8R8G8B8;
-    image->pitch = width * 4;  // no larger than imageBytes
-    image->rect = {0, 0, LONG(width), LONG(height)};
-
-    // 6-8. The samples, top row first. A sample above maxval is rejected rather than clamped:
-    // the file is malformed, and a clamped colour would pass for a real one.
-    uint8_t* out = image->pixels;
-    if (!text) {
-        // Binary samples are bytes: each of the 256 values is scaled once, not once per sample.
-        uint8_t scaled[256];
-        for (uint32_t v = 0; v <= maxval; ++v) scaled[v] = Scale(v, maxval);
-        const uint8_t* in = data + sampleStart;
-        for (uint32_t i = 0; i < pixelCount; ++i, in += 3, out += 4) {
-            if (in[0] > maxval || in[1] > maxval || in[2] > maxval) return E_FAIL;
-            StorePixel(out, scaled[in[0]], scaled[in[1]], scaled[in[2]]);
-        }
-        return S_OK;
-    }
-    for (uint32_t i = 0; i < pixelCount; ++i, out += 4) {
-        uint32_t rgb[3];
-        for (uint32_t& sample : rgb)
-            if (!tokens.Next(&sample) || sample > maxval) return E_FAIL;
-        StorePixel(out, Scale(rgb[0], maxval), Scale(rgb[1], maxval), Scale(rgb[2], maxval));
-    }
-    return S_OK;  // anything after the last sample is ignored
+    image->pitch = header.width * 4;  // no larger than imageBytes
+    image->rect = {0, 0, LONG(header.width), LONG(header.height)};
+    const bool read =
+        header.text ? ReadTextSamples(&tokens, header.pixelCount, header.maxval, image->pixels)
+                    : ReadByteSamples(data + header.sampleStart, header.pixelCount, header.maxval,
+                                      image->pixels);
+    return read ? S_OK : E_FAIL;
 }

@@ -146,92 +146,129 @@ bool DecodeRunLengthRow(ByteReader* reader, uint32_t width, uint32_t pixelBytes,
     return true;
 }
 
+// What the header says of the pixel data once it is checked.
+struct TgaLayout {
+    D3DFORMAT format;
+    const uint8_t* colourMap;  // inside the input
+    uint32_t entryBytes;       // of one colour map entry
+    uint32_t pixelBytes;
+    uint32_t pitch;       // width * pixelBytes: rows carry no padding
+    uint32_t imageBytes;  // pitch * height
+    bool runLength;
+    bool topFirst;
+    bool rightToLeft;
+};
+
+// Recognises a TGA header by its plausibility alone, the format having no signature: a known
+// colour map type and image type, both sides nonzero, a colour map entry size that exists, and
+// a type and depth this decoder reads. Allocates nothing.
+bool RecogniseTga(ByteReader* reader, uint32_t size, TgaHeader* h, TgaLayout* layout) {
+    if (size < TGA_HEADER_BYTES) return false;
+    if (!ReadHeader(reader, h)) return false;
+    if (h->colourMapType > 1) return false;
+    if (h->imageType & ~TGA_TYPE_KNOWN_BITS) return false;
+    // No side cap: raw rows must all be present and run-length rows take at least a packet per
+    // 128 pixels (checked in MeasureTga), so the data backs any size the 16-bit edges can state.
+    if (h->width == 0 || h->height == 0) return false;
+    if (h->colourMapType == 1 && !IsColourMapEntrySize(h->entryBits)) return false;
+    layout->format = FormatFor(*h);
+    return layout->format != D3DFMT_UNKNOWN;
+}
+
+// The image ID and the colour map lie inside the input; the map is skipped by its length whatever
+// the colour map type says, and a palette's entries must fit its 256.
+bool SkipIdAndColourMap(ByteReader* reader, const TgaHeader& h, TgaLayout* layout) {
+    if (!reader->Skip(h.idBytes)) return false;
+    layout->entryBytes = (h.entryBits + 7u) / 8;
+    const uint32_t mapBytes = uint32_t(h.mapLength) * layout->entryBytes;  // at most 65535 x 32
+    layout->colourMap = reader->Here();
+    if (!reader->Skip(mapBytes)) return false;
+    return layout->format != D3DFMT_P8 ||
+           uint32_t(h.firstEntry) + h.mapLength <= TGA_PALETTE_ENTRIES;
+}
+
+// Sizes, and the bytes the pixel data must hold, before anything is allocated: raw data every row
+// will read; run-length data at least one packet (a header byte and one pixel) per 128 pixels of
+// every row, since data too short for that would fail part-way.
+bool MeasureTga(const ByteReader& reader, const TgaHeader& h, TgaLayout* layout) {
+    layout->pixelBytes = (h.pixelBits + 7u) / 8;
+    layout->pitch = uint32_t(h.width) * layout->pixelBytes;  // at most 65535 x 4
+    if (!CheckedMul(layout->pitch, h.height, &layout->imageBytes)) return false;
+    layout->runLength = (h.imageType & TGA_TYPE_RUN_LENGTH) != 0;
+    layout->topFirst = (h.descriptor & TGA_TOP_FIRST) != 0;
+    layout->rightToLeft = (h.descriptor & TGA_RIGHT_TO_LEFT) != 0;
+    if (!layout->runLength) return reader.Has(layout->imageBytes);
+    uint32_t fewestBytes = 0;
+    const uint32_t packetsPerRow = (uint32_t(h.width) + 127) / 128;
+    return CheckedMul(packetsPerRow * (1 + layout->pixelBytes), h.height, &fewestBytes) &&
+           reader.Has(fewestBytes);
+}
+
+// The palette, owned by the record at once: opaque white where the colour map does not reach.
+HRESULT FillTgaPalette(DecodedImage* image, const TgaHeader& h, const TgaLayout& layout) {
+    HRESULT hr = AllocatePalette(image);
+    if (FAILED(hr)) return hr;
+    std::memset(image->palette, 0xFF, TGA_PALETTE_ENTRIES * 4);
+    for (uint32_t j = 0; j < h.mapLength; ++j)
+        ConvertEntry(layout.colourMap + j * layout.entryBytes, h.entryBits,
+                     image->palette + 4 * (h.firstEntry + j));
+    return S_OK;
+}
+
+// Raw rows from the top left already are the output layout.
+bool CanUseInPlace(const TgaLayout& layout) {
+    return !layout.runLength && layout.topFirst && !layout.rightToLeft;
+}
+
+// One buffer, owned by the record at once; rows in file order from the top or the bottom,
+// pixels from either end. Raw reads are bounded by MeasureTga; a run-length row that runs out of
+// input fails the image.
+HRESULT CopyTgaPixels(DecodedImage* image, ByteReader* reader, const TgaHeader& h,
+                      const TgaLayout& layout) {
+    HRESULT hr = AllocatePixels(image, layout.imageBytes);
+    if (FAILED(hr)) return hr;
+    for (uint32_t y = 0; y < h.height; ++y) {
+        const uint32_t outRow = layout.topFirst ? y : h.height - 1u - y;
+        uint8_t* row = image->pixels + outRow * layout.pitch;
+        if (!layout.runLength && !layout.rightToLeft) {
+            std::memcpy(row, reader->Here(), layout.pitch);
+            reader->Skip(layout.pitch);
+            continue;
+        }
+        RowWriter writer(row, h.width, layout.pixelBytes, layout.rightToLeft);
+        if (!layout.runLength) {
+            writer.PutPixels(reader->Here(), h.width);
+            reader->Skip(layout.pitch);
+        } else if (!DecodeRunLengthRow(reader, h.width, layout.pixelBytes, &writer)) {
+            return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 // Needs an empty node. On failure the flags describe exactly what was allocated (the chain frees
 // it); on success the node is complete.
 HRESULT DecodeTga(DecodedImage* image, const uint8_t* data, uint32_t size) {
-    // 1-6. Recognise by the header's plausibility, checks in order.
-    if (size < TGA_HEADER_BYTES) return E_FAIL;
     ByteReader reader(data, size);
     TgaHeader h;
-    if (!ReadHeader(&reader, &h)) return E_FAIL;
-    if (h.colourMapType > 1) return E_FAIL;
-    if (h.imageType & ~TGA_TYPE_KNOWN_BITS) return E_FAIL;
-    // No side cap: raw rows must all be present and run-length rows take at least a packet per
-    // 128 pixels (checked below), so the data backs any size the 16-bit edges can state.
-    if (h.width == 0 || h.height == 0) return E_FAIL;
-    if (h.colourMapType == 1 && !IsColourMapEntrySize(h.entryBits)) return E_FAIL;
-    const D3DFORMAT format = FormatFor(h);
-    if (format == D3DFMT_UNKNOWN) return E_FAIL;
+    TgaLayout layout = {};
+    if (!RecogniseTga(&reader, size, &h, &layout)) return E_FAIL;
+    if (!SkipIdAndColourMap(&reader, h, &layout)) return E_FAIL;
+    if (!MeasureTga(reader, h, &layout)) return E_FAIL;
 
-    // 7-8. The image ID and the colour map lie inside the input; the map is skipped by its
-    // length whatever the colour map type says.
-    if (!reader.Skip(h.idBytes)) return E_FAIL;
-    const uint32_t entryBytes = (h.entryBits + 7u) / 8;
-    const uint32_t mapBytes = uint32_t(h.mapLength) * entryBytes;  // at most 65535 x 32
-    const uint8_t* colourMap = reader.Here();
-    if (!reader.Skip(mapBytes)) return E_FAIL;
-    if (format == D3DFMT_P8 && uint32_t(h.firstEntry) + h.mapLength > TGA_PALETTE_ENTRIES)
-        return E_FAIL;
-
-    // Sizes, and for raw data the bytes every row will read, before anything is allocated.
-    const uint32_t pixelBytes = (h.pixelBits + 7u) / 8;
-    const uint32_t pitch = uint32_t(h.width) * pixelBytes;  // at most 65535 x 4
-    uint32_t imageBytes = 0;
-    if (!CheckedMul(pitch, h.height, &imageBytes)) return E_FAIL;
-    const bool runLength = (h.imageType & TGA_TYPE_RUN_LENGTH) != 0;
-    if (!runLength && !reader.Has(imageBytes)) return E_FAIL;
-    // Every run-length row takes at least one packet (a header byte and one pixel) per 128 pixels:
-    // data too short for that would fail part-way, so it fails before the buffer is allocated.
-    uint32_t fewestBytes = 0;
-    if (runLength &&
-        (!CheckedMul((uint32_t(h.width) + 127) / 128 * (1 + pixelBytes), h.height, &fewestBytes) ||
-         !reader.Has(fewestBytes)))
-        return E_FAIL;
-
-    // 9. The palette: opaque white where the colour map does not reach.
-    if (format == D3DFMT_P8) {
-        HRESULT hr = AllocatePalette(image);
+    if (layout.format == D3DFMT_P8) {
+        const HRESULT hr = FillTgaPalette(image, h, layout);
         if (FAILED(hr)) return hr;
-        std::memset(image->palette, 0xFF, TGA_PALETTE_ENTRIES * 4);
-        for (uint32_t j = 0; j < h.mapLength; ++j)
-            ConvertEntry(colourMap + j * entryBytes, h.entryBits,
-                         image->palette + 4 * (h.firstEntry + j));
     }
-
-    // 10. Geometry: rows of width pixels with no padding.
-    image->format = format;
-    image->pitch = pitch;
+    image->format = layout.format;
+    image->pitch = layout.pitch;
     image->rect = {0, 0, LONG(h.width), LONG(h.height)};
-
-    // 11. Raw rows from the top left already are the output layout.
-    const bool topFirst = (h.descriptor & TGA_TOP_FIRST) != 0;
-    const bool rightToLeft = (h.descriptor & TGA_RIGHT_TO_LEFT) != 0;
-    if (!runLength && topFirst && !rightToLeft) {
+    if (CanUseInPlace(layout)) {
         image->pixels = const_cast<uint8_t*>(reader.Here());
         image->ownsPixels = 0;
         return S_OK;
     }
-
-    // 12-13. One buffer; rows in file order from the top or the bottom, pixels from either end.
-    HRESULT hr = AllocatePixels(image, imageBytes);
-    if (FAILED(hr)) return hr;
-    for (uint32_t y = 0; y < h.height; ++y) {
-        const uint32_t outRow = topFirst ? y : h.height - 1u - y;
-        uint8_t* row = image->pixels + outRow * pitch;
-        if (!runLength && !rightToLeft) {
-            std::memcpy(row, reader.Here(), pitch);  // bounded by the check above
-            reader.Skip(pitch);
-            continue;
-        }
-        RowWriter writer(row, h.width, pixelBytes, rightToLeft);
-        if (!runLength) {
-            writer.PutPixels(reader.Here(), h.width);  // bounded by the check above
-            reader.Skip(pitch);
-        } else if (!DecodeRunLengthRow(&reader, h.width, pixelBytes, &writer)) {
-            return E_FAIL;
-        }
-    }
-    return S_OK;
+    return CopyTgaPixels(image, &reader, h, layout);
 }

@@ -51,6 +51,23 @@ void LeaveDevice(Core* core) {
     core->device->Release();
 }
 
+// Locks a region of one level (null: the whole level) and reports it as a box; the one lock path
+// of level surfaces, level volumes and textures. A surface level is a box of depth 1.
+template <typename Core>
+HRESULT LockLevelBox(Core* core, uint32_t face, uint32_t level, D3DLOCKED_BOX* locked,
+                     const Region* region, DWORD flags) {
+    if (!locked) return D3DERR_INVALIDCALL;
+    void* bits;
+    INT rowPitch, slicePitch;
+    const HRESULT hr =
+        core->LockLevel(core->LevelAt(face, level), region, flags, &bits, &rowPitch, &slicePitch);
+    if (FAILED(hr)) return hr;
+    locked->pBits = bits;
+    locked->RowPitch = rowPitch;
+    locked->SlicePitch = slicePitch;
+    return D3D_OK;
+}
+
 // Locks a RECT of a surface-like level (null: whole level); shared by surfaces and textures.
 template <typename Core>
 HRESULT LockSurfaceLevel(Core* core, uint32_t face, uint32_t level, D3DLOCKED_RECT* locked,
@@ -58,13 +75,11 @@ HRESULT LockSurfaceLevel(Core* core, uint32_t face, uint32_t level, D3DLOCKED_RE
     if (!locked) return D3DERR_INVALIDCALL;
     Region region;
     if (rect && !RegionOfRect(*rect, &region)) return D3DERR_INVALIDCALL;
-    void* bits;
-    INT pitch;
-    const HRESULT hr = core->LockLevel(core->LevelAt(face, level), rect ? &region : nullptr, flags,
-                                       &bits, &pitch, nullptr);
+    D3DLOCKED_BOX box;
+    const HRESULT hr = LockLevelBox(core, face, level, &box, rect ? &region : nullptr, flags);
     if (FAILED(hr)) return hr;
-    locked->pBits = bits;
-    locked->Pitch = pitch;
+    locked->pBits = box.pBits;
+    locked->Pitch = box.RowPitch;
     return D3D_OK;
 }
 
@@ -132,19 +147,9 @@ public:
     HRESULT LockBox(D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override {
         HRESULT fault;
         if (Hooks::FailLock(&fault)) return fault;
-        if (!locked) return D3DERR_INVALIDCALL;
         Region region;
         if (box) region = RegionOfBox(*box);
-        void* bits;
-        INT rowPitch, slicePitch;
-        const HRESULT hr =
-            this->core->LockLevel(this->core->LevelAt(0, this->level), box ? &region : nullptr,
-                                  flags, &bits, &rowPitch, &slicePitch);
-        if (FAILED(hr)) return hr;
-        locked->pBits = bits;
-        locked->RowPitch = rowPitch;
-        locked->SlicePitch = slicePitch;
-        return D3D_OK;
+        return LockLevelBox(this->core, 0, this->level, locked, box ? &region : nullptr, flags);
     }
     HRESULT UnlockBox() override { return this->core->UnlockLevel(0, this->level); }
 };
