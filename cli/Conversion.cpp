@@ -144,53 +144,58 @@ std::string Report(IDirect3DDevice8* device, const Made& made, bool cube, const 
     return line;
 }
 
-// Level 0 of source copied into a texture of the full chain, whose other levels are generated.
-HRESULT ExtendTextureChain(IDirect3DDevice8* device, const ConvertOptions& options, Made* made,
-                           uint32_t levels) {
-    D3DSURFACE_DESC desc;
-    HRESULT hr = made->texture->GetLevelDesc(0, &desc);
-    if (FAILED(hr)) return hr;
-    Ref<IDirect3DTexture8> full;
-    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, desc.Format, D3DPOOL_MANAGED,
-                               full.Out());
-    if (FAILED(hr)) return hr;
-    {
-        Ref<IDirect3DSurface8> from, to;
-        hr = made->texture->GetSurfaceLevel(0, from.Out());
-        if (FAILED(hr)) return hr;
-        hr = full->GetSurfaceLevel(0, to.Out());
-        if (FAILED(hr)) return hr;
-        hr = SurfaceFromSurface(to.Get(), made->palette, nullptr, from.Get(), made->palette,
-                                nullptr, FILTER_NONE, 0);
+// Level 0 of each of `faces` faces copied from one texture into another, unfiltered.
+// from(face, out) and to(face, out) take one reference to a face's level 0.
+template <typename GetFrom, typename GetTo>
+HRESULT CopyLevelZero(UINT faces, const PALETTEENTRY* palette, GetFrom from, GetTo to) {
+    for (UINT face = 0; face < faces; ++face) {
+        Ref<IDirect3DSurface8> source, target;
+        HRESULT hr = from(face, source.Out());
+        if (SUCCEEDED(hr)) hr = to(face, target.Out());
+        if (SUCCEEDED(hr)) {
+            hr = SurfaceFromSurface(target.Get(), palette, nullptr, source.Get(), palette, nullptr,
+                                    FILTER_NONE, 0);
+        }
         if (FAILED(hr)) return hr;
     }
-    hr = GenerateMipLevels(full.Get(), made->palette, 0, options.mipFilter);
-    if (FAILED(hr)) return hr;
-    *made->texture.Out() = full.Detach();
     return S_OK;
 }
 
-HRESULT ExtendCubeChain(IDirect3DDevice8* device, const ConvertOptions& options, Made* made,
-                        uint32_t levels) {
+// Level 0 of every face of a texture or cube texture (the other null).
+auto LevelZeroOf(IDirect3DTexture8* texture, IDirect3DCubeTexture8* cube) {
+    return [=](UINT face, IDirect3DSurface8** out) {
+        return texture ? texture->GetSurfaceLevel(0, out)
+                       : cube->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, out);
+    };
+}
+
+// Level 0 of the made texture or cube copied into one of `levels` levels, whose other levels
+// are generated; it takes the made one's place.
+HRESULT ExtendChain(IDirect3DDevice8* device, const ConvertOptions& options, Made* made,
+                    uint32_t levels) {
     D3DSURFACE_DESC desc;
-    HRESULT hr = made->cube->GetLevelDesc(0, &desc);
+    HRESULT hr = made->LevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
-    Ref<IDirect3DCubeTexture8> full;
-    hr = device->CreateCubeTexture(desc.Width, levels, 0, desc.Format, D3DPOOL_MANAGED, full.Out());
+    const bool cube = made->cube.Get() != nullptr;
+    Ref<IDirect3DTexture8> full;
+    Ref<IDirect3DCubeTexture8> fullCube;
+    hr = cube ? device->CreateCubeTexture(desc.Width, levels, 0, desc.Format, D3DPOOL_MANAGED,
+                                          fullCube.Out())
+              : device->CreateTexture(desc.Width, desc.Height, levels, 0, desc.Format,
+                                      D3DPOOL_MANAGED, full.Out());
     if (FAILED(hr)) return hr;
-    for (UINT face = 0; face < CUBE_FACES; ++face) {
-        Ref<IDirect3DSurface8> from, to;
-        hr = made->cube->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, from.Out());
-        if (FAILED(hr)) return hr;
-        hr = full->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, to.Out());
-        if (FAILED(hr)) return hr;
-        hr = SurfaceFromSurface(to.Get(), made->palette, nullptr, from.Get(), made->palette,
-                                nullptr, FILTER_NONE, 0);
-        if (FAILED(hr)) return hr;
+    hr = CopyLevelZero(cube ? CUBE_FACES : 1, made->palette,
+                       LevelZeroOf(made->texture.Get(), made->cube.Get()),
+                       LevelZeroOf(full.Get(), fullCube.Get()));
+    if (FAILED(hr)) return hr;
+    hr = cube ? GenerateCubeMipLevels(fullCube.Get(), made->palette, 0, options.mipFilter)
+              : GenerateMipLevels(full.Get(), made->palette, 0, options.mipFilter);
+    if (FAILED(hr)) return hr;
+    if (cube) {
+        *made->cube.Out() = fullCube.Detach();
+    } else {
+        *made->texture.Out() = full.Detach();
     }
-    hr = GenerateCubeMipLevels(full.Get(), made->palette, 0, options.mipFilter);
-    if (FAILED(hr)) return hr;
-    *made->cube.Out() = full.Detach();
     return S_OK;
 }
 
@@ -204,14 +209,8 @@ HRESULT ArgbChainFrom(IDirect3DDevice8* device, IDirect3DTexture8* top, UINT lev
     hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                chain->Out());
     if (FAILED(hr)) return hr;
-    {
-        Ref<IDirect3DSurface8> from, to;
-        if (FAILED(hr = top->GetSurfaceLevel(0, from.Out()))) return hr;
-        if (FAILED(hr = (*chain)->GetSurfaceLevel(0, to.Out()))) return hr;
-        hr = SurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
-                                FILTER_NONE, 0);
-        if (FAILED(hr)) return hr;
-    }
+    hr = CopyLevelZero(1, nullptr, LevelZeroOf(top, nullptr), LevelZeroOf(chain->Get(), nullptr));
+    if (FAILED(hr)) return hr;
     if (levels > 1) hr = GenerateMipLevels(chain->Get(), nullptr, 0, mipFilter);
     return hr;
 }
@@ -634,8 +633,7 @@ bool Converter::Convert(const ConvertJob& job, const ConvertOptions& options, st
     const bool cube = made.cube.Get() != nullptr;
     const uint32_t extendTo = direct ? 0 : ChainToExtendTo(device, made, cube, options);
     if (extendTo > 0) {
-        const HRESULT hr = cube ? ExtendCubeChain(device, options, &made, extendTo)
-                                : ExtendTextureChain(device, options, &made, extendTo);
+        const HRESULT hr = ExtendChain(device, options, &made, extendTo);
         if (FAILED(hr)) return Fail(hr, "mip levels", error);
     }
     if (!direct && options.quality != DXT_QUALITY_FAST && !cube) {

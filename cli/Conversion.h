@@ -24,7 +24,7 @@ struct ConvertOptions {
     DWORD filter = OPTION_DEFAULT;
     DWORD mipFilter = OPTION_DEFAULT;
     D3DCOLOR colorKey = 0;
-    DWORD quality = DXT_QUALITY_FAST;  // how DXT levels are compressed
+    DWORD quality = DXT_QUALITY_HIGH;  // how DXT levels are compressed
     bool cube = false;                 // the inputs are six faces, +x -x +y -y +z -z
     UINT level = 0;                    // exported to PNG
     UINT face = 0;

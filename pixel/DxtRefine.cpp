@@ -562,6 +562,17 @@ __attribute__((target("avx2"))) uint32_t OrLanes(__m256i v) {
     return uint32_t(_mm_cvtsi128_si32(s));
 }
 
+// acc[k] += x[k] * y[k] in each 32-bit lane, for the n pairs.
+__attribute__((target("avx2"))) void AddProducts(__m256i* acc, const __m256i* x, const __m256i* y,
+                                                 int n) {
+    for (int k = 0; k < n; ++k) acc[k] = _mm256_add_epi32(acc[k], _mm256_mullo_epi32(x[k], y[k]));
+}
+
+// The eight sums of the lanes of acc, in order.
+__attribute__((target("avx2"))) void StoreSums(const __m256i* acc, int32_t* sums) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), SumEach(acc));
+}
+
 struct Channels {
     __m256i b[2], g[2], r[2];
 };
@@ -679,13 +690,11 @@ __attribute__((target("avx2"))) uint32_t ChooseColorLanes(const uint32_t* pixels
         const __m256i r = _mm256_and_si256(_mm256_srli_epi32(px, 16), byte);
         acc[0] = _mm256_add_epi32(acc[0], best);
         acc[1] = _mm256_add_epi32(acc[1], wa);
-        acc[2] = _mm256_add_epi32(acc[2], _mm256_mullo_epi32(wa, wa));
-        acc[3] = _mm256_add_epi32(acc[3], _mm256_mullo_epi32(wa, b));
-        acc[4] = _mm256_add_epi32(acc[4], _mm256_mullo_epi32(wa, g));
-        acc[5] = _mm256_add_epi32(acc[5], _mm256_mullo_epi32(wa, r));
+        const __m256i weights[4] = {wa, wa, wa, wa}, values[4] = {wa, b, g, r};
+        AddProducts(acc + 2, weights, values, 4);
     }
-    alignas(32) int32_t sums[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), SumEach(acc));
+    int32_t sums[8];
+    StoreSums(acc, sums);
     *indices = word;
     *moments = {sums[1], sums[2], {sums[3], sums[4], sums[5]}};
     return uint32_t(sums[0]);
@@ -721,15 +730,11 @@ __attribute__((target("avx2"))) uint32_t ChooseAlphaLanes(const uint32_t* pixels
         bits |= uint64_t(OrLanes(_mm256_sllv_epi32(code, shifts))) << (24 * h);
         const __m256i wa = _mm256_permutevar8x32_epi32(waTable, code);
         const __m256i wb = _mm256_permutevar8x32_epi32(wbTable, code);
-        acc[0] = _mm256_add_epi32(acc[0], _mm256_mullo_epi32(best, best));
-        acc[1] = _mm256_add_epi32(acc[1], _mm256_mullo_epi32(wa, wa));
-        acc[2] = _mm256_add_epi32(acc[2], _mm256_mullo_epi32(wa, wb));
-        acc[3] = _mm256_add_epi32(acc[3], _mm256_mullo_epi32(wb, wb));
-        acc[4] = _mm256_add_epi32(acc[4], _mm256_mullo_epi32(wa, alpha));
-        acc[5] = _mm256_add_epi32(acc[5], _mm256_mullo_epi32(wb, alpha));
+        const __m256i x[6] = {best, wa, wa, wb, wa, wb}, y[6] = {best, wa, wb, wb, alpha, alpha};
+        AddProducts(acc, x, y, 6);
     }
-    alignas(32) int32_t sums[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), SumEach(acc));
+    int32_t sums[8];
+    StoreSums(acc, sums);
     *codes = bits;
     *moments = {sums[1], sums[2], sums[3], sums[4], sums[5]};
     return uint32_t(sums[0]);
