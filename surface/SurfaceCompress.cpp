@@ -1,7 +1,8 @@
 // surface/SurfaceCompress.cpp
 // CompressSurface: the source converted by the blitter into 32-bit working pixels at the
-// destination's size, then each block gathered (edges repeated where a level is smaller than a
-// block), premultiplied for DXT2 and DXT4, and compressed by the fast or the refined encoders.
+// destination's size (or, when the blit would copy it unchanged, read where it lies), then each
+// block gathered (edges repeated where a level is smaller than a block), premultiplied for DXT2
+// and DXT4, and compressed by the fast or the refined encoders.
 #include "surface/SurfaceCompress.h"
 
 #include <cstring>
@@ -135,10 +136,13 @@ void CompressBlockRows(const uint32_t* pixels, UINT width, UINT height, UINT pit
     const bool premultiply = format == D3DFMT_DXT2 || format == D3DFMT_DXT4;
     const size_t pixelPitch = pitch / 4;
     uint32_t batch[BATCH][16];
-    const UINT end =
-        (firstBlockRow + blockRows) * 4 < height ? (firstBlockRow + blockRows) * 4 : height;
-    for (UINT by = firstBlockRow * 4; by < end; by += 4) {
-        uint8_t* row = blocks + size_t(by / 4) * blockPitch;
+    const uint64_t lastRow = (uint64_t(height) + 3) / 4;
+    const uint64_t end = uint64_t(firstBlockRow) + blockRows < lastRow
+                             ? uint64_t(firstBlockRow) + blockRows
+                             : lastRow;
+    for (uint64_t blockRow = firstBlockRow; blockRow < end; ++blockRow) {
+        const UINT by = UINT(blockRow * 4);
+        uint8_t* row = blocks + size_t(blockRow) * blockPitch;
         for (UINT bx = 0; bx < width; bx += 4 * BATCH) {
             uint32_t count = 0;
             for (; count < BATCH && bx + 4 * count < width; ++count) {
