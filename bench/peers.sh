@@ -2,9 +2,10 @@
 # bench/peers.sh BUILD_DIR
 # tessary beside its peers on real photographs: a folder of at least 32 photographs of 1 to 16
 # megapixels (from Debian's desktop background packages, installed as bench-only dependencies)
-# to DXT1 with full mip chains, by `tessary convert -j N`, by `nvcompress -bc1 -fast` run N at a
-# time and by ImageMagick's DDS writer run N at a time (one thread each; it writes mip levels only
-# for power-of-two sizes, so its files hold level 0 alone), at N = 1 and N = all cores. Reports
+# to DXT1 with full mip chains, by `tessary convert -j N` (at --quality fast, the library's block
+# encoders, and at high, the tool's default), by `nvcompress -bc1 -fast` run N at a time and by
+# ImageMagick's DDS writer run N at a time (one thread each; it writes mip levels only for
+# power-of-two sizes, so its files hold level 0 alone), at N = 1 and N = all cores. Reports
 # images per second and the mean PSNR of level 0 against the source (ImageMagick's compare,
 # decoding every output the same way).
 set -euo pipefail
@@ -46,7 +47,10 @@ run_tool() {  # tool N outdir
     local tool=$1 n=$2 out=$3
     rm -rf "$out" && mkdir -p "$out"
     case $tool in
-        tessary) "$TESSARY" convert "$WORK/src" -o "$out/" --format DXT1 --mips 0 -j "$n" -q ;;
+        tessary-fast) "$TESSARY" convert "$WORK/src" -o "$out/" --format DXT1 --mips 0 -j "$n" -q \
+            --quality fast ;;
+        tessary-high) "$TESSARY" convert "$WORK/src" -o "$out/" --format DXT1 --mips 0 -j "$n" -q \
+            --quality high ;;
         nvcompress) ls "$WORK/src"/*.jpg | xargs -P "$n" -I{} sh -c \
             'nvcompress -bc1 -fast "$1" "$2/$(basename "$1" .jpg).dds" >/dev/null 2>&1' _ {} "$out" ;;
         magick) ls "$WORK/src"/*.jpg | MAGICK_THREAD_LIMIT=1 xargs -P "$n" -I{} sh -c \
@@ -61,10 +65,10 @@ mean_psnr() {  # outdir
     done | awk '{ s += $1; n++ } END { printf "%.2f", s / n }'
 }
 
-echo "$COUNT photographs, $(du -sh "$WORK/src" | cut -f1), $CORES cores"
+echo "$COUNT photographs, $(du -sh "$WORK/src" | cut -f1), $CORES cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-12s %4s %10s %10s %8s\n" tool N seconds images/s PSNR
 for n in 1 "$CORES"; do
-    for tool in tessary nvcompress magick; do
+    for tool in tessary-fast tessary-high nvcompress magick; do
         start=$(seconds)
         run_tool $tool "$n" "$WORK/$tool-$n"
         end=$(seconds)
@@ -73,6 +77,7 @@ for n in 1 "$CORES"; do
         printf "%-12s %4s %10.2f %10.2f %8s\n" $tool "$n" "$elapsed" "$rate" "$(mean_psnr "$WORK/$tool-$n")"
     done
 done
-echo "levels written: tessary $("$TESSARY" info "$WORK/tessary-1/Dune.dds" | sed 's/.*depth 1, //'), \
+echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "levels written: tessary $("$TESSARY" info "$WORK/tessary-high-1/Dune.dds" | sed 's/.*depth 1, //'), \
 nvcompress $("$TESSARY" info "$WORK/nvcompress-1/Dune.dds" | sed 's/.*depth 1, //'), \
 magick $("$TESSARY" info "$WORK/magick-1/Dune.dds" | sed 's/.*depth 1, //')"

@@ -29,6 +29,7 @@ struct Shared {
     std::vector<uint64_t> inputBytes;   // per job
     std::vector<size_t> order;          // jobs by input size, largest first
     bool progressShown = false;
+    WorkSharing* sharing = nullptr;  // null with one worker
 };
 
 uint64_t InputBytes(const ConvertJob& job) {
@@ -69,6 +70,7 @@ void Work(Shared* shared) {
     Converter converter;
     std::string openError;
     const bool open = converter.Open(*shared->profile, &openError);
+    converter.ShareWith(shared->sharing);
     for (;;) {
         const size_t slot = shared->next.fetch_add(1);
         if (slot >= shared->jobs->size()) break;
@@ -95,6 +97,8 @@ void Work(Shared* shared) {
         ++shared->done;
         shared->finished.notify_all();
     }
+    // No file left to take: the pieces of the files still being converted are.
+    if (shared->sharing) shared->sharing->Help();
 }
 
 }  // namespace
@@ -116,6 +120,8 @@ size_t RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions& optio
     const Clock::time_point start = Clock::now();
     const unsigned workers =
         unsigned(std::min<size_t>(settings.workers ? settings.workers : 1, jobs.size()));
+    WorkSharing sharing(workers);
+    if (workers > 1) shared.sharing = &sharing;
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers; ++i) threads.emplace_back(Work, &shared);
     if (settings.progress) {

@@ -1,8 +1,9 @@
 // cli/Batch.h
-// Many conversions on worker threads, each with a device of its own: jobs are taken in order,
-// failures reported as they happen while the rest go on, a progress line on a terminal, and a
-// summary at the end. Each output depends only on its job, so the bytes written are the same
-// whatever the number of workers.
+// Many conversions on worker threads, each with a device of its own: jobs are taken largest
+// first, a worker left without one helps with the pieces of the others' (WorkSharing), failures
+// are reported as they happen while the rest go on, a progress line on a terminal, and a summary
+// at the end. Each output depends only on its job, so the bytes written are the same whatever
+// the number of workers.
 #pragma once
 
 #include <string>

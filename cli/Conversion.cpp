@@ -13,6 +13,7 @@
 #include "cli/FormatNames.h"
 #include "cli/PngWriting.h"
 #include "cli/ResultText.h"
+#include "cli/WorkSharing.h"
 #include "codecs/image/DecodedImage.h"
 #include "pixel/Negotiation.h"
 #include "pixel/PixelRegion.h"
@@ -143,53 +144,161 @@ std::string Report(IDirect3DDevice8* device, const Made& made, bool cube, const 
     return line;
 }
 
-// Level 0 of source copied into a texture of the full chain, whose other levels are generated.
-HRESULT ExtendTextureChain(IDirect3DDevice8* device, const ConvertOptions& options, Made* made,
-                           uint32_t levels) {
-    D3DSURFACE_DESC desc;
-    HRESULT hr = made->texture->GetLevelDesc(0, &desc);
-    if (FAILED(hr)) return hr;
-    Ref<IDirect3DTexture8> full;
-    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, desc.Format, D3DPOOL_MANAGED,
-                               full.Out());
-    if (FAILED(hr)) return hr;
-    {
-        Ref<IDirect3DSurface8> from, to;
-        hr = made->texture->GetSurfaceLevel(0, from.Out());
-        if (FAILED(hr)) return hr;
-        hr = full->GetSurfaceLevel(0, to.Out());
-        if (FAILED(hr)) return hr;
-        hr = SurfaceFromSurface(to.Get(), made->palette, nullptr, from.Get(), made->palette,
-                                nullptr, FILTER_NONE, 0);
+// Level 0 of each of `faces` faces copied from one texture into another, unfiltered.
+// from(face, out) and to(face, out) take one reference to a face's level 0.
+template <typename GetFrom, typename GetTo>
+HRESULT CopyLevelZero(UINT faces, const PALETTEENTRY* palette, GetFrom from, GetTo to) {
+    for (UINT face = 0; face < faces; ++face) {
+        Ref<IDirect3DSurface8> source, target;
+        HRESULT hr = from(face, source.Out());
+        if (SUCCEEDED(hr)) hr = to(face, target.Out());
+        if (SUCCEEDED(hr)) {
+            hr = SurfaceFromSurface(target.Get(), palette, nullptr, source.Get(), palette, nullptr,
+                                    FILTER_NONE, 0);
+        }
         if (FAILED(hr)) return hr;
     }
-    hr = GenerateMipLevels(full.Get(), made->palette, 0, options.mipFilter);
-    if (FAILED(hr)) return hr;
-    *made->texture.Out() = full.Detach();
     return S_OK;
 }
 
-HRESULT ExtendCubeChain(IDirect3DDevice8* device, const ConvertOptions& options, Made* made,
-                        uint32_t levels) {
+// Level 0 of every face of a texture or cube texture (the other null).
+auto LevelZeroOf(IDirect3DTexture8* texture, IDirect3DCubeTexture8* cube) {
+    return [=](UINT face, IDirect3DSurface8** out) {
+        return texture ? texture->GetSurfaceLevel(0, out)
+                       : cube->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, out);
+    };
+}
+
+// Level 0 of the made texture or cube copied into one of `levels` levels, whose other levels
+// are generated; it takes the made one's place.
+HRESULT ExtendChain(IDirect3DDevice8* device, const ConvertOptions& options, Made* made,
+                    uint32_t levels) {
     D3DSURFACE_DESC desc;
-    HRESULT hr = made->cube->GetLevelDesc(0, &desc);
+    HRESULT hr = made->LevelDesc(0, &desc);
     if (FAILED(hr)) return hr;
-    Ref<IDirect3DCubeTexture8> full;
-    hr = device->CreateCubeTexture(desc.Width, levels, 0, desc.Format, D3DPOOL_MANAGED, full.Out());
+    const bool cube = made->cube.Get() != nullptr;
+    Ref<IDirect3DTexture8> full;
+    Ref<IDirect3DCubeTexture8> fullCube;
+    hr = cube ? device->CreateCubeTexture(desc.Width, levels, 0, desc.Format, D3DPOOL_MANAGED,
+                                          fullCube.Out())
+              : device->CreateTexture(desc.Width, desc.Height, levels, 0, desc.Format,
+                                      D3DPOOL_MANAGED, full.Out());
     if (FAILED(hr)) return hr;
-    for (UINT face = 0; face < CUBE_FACES; ++face) {
+    hr = CopyLevelZero(cube ? CUBE_FACES : 1, made->palette,
+                       LevelZeroOf(made->texture.Get(), made->cube.Get()),
+                       LevelZeroOf(full.Get(), fullCube.Get()));
+    if (FAILED(hr)) return hr;
+    hr = cube ? GenerateCubeMipLevels(fullCube.Get(), made->palette, 0, options.mipFilter)
+              : GenerateMipLevels(full.Get(), made->palette, 0, options.mipFilter);
+    if (FAILED(hr)) return hr;
+    if (cube) {
+        *made->cube.Out() = fullCube.Detach();
+    } else {
+        *made->texture.Out() = full.Detach();
+    }
+    return S_OK;
+}
+
+// Level 0 of an A8R8G8B8 texture copied into a new texture of `levels` levels, whose other
+// levels are generated with the mip filter.
+HRESULT ArgbChainFrom(IDirect3DDevice8* device, IDirect3DTexture8* top, UINT levels,
+                      DWORD mipFilter, Ref<IDirect3DTexture8>* chain) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = top->GetLevelDesc(0, &desc);
+    if (FAILED(hr)) return hr;
+    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                               chain->Out());
+    if (FAILED(hr)) return hr;
+    hr = CopyLevelZero(1, nullptr, LevelZeroOf(top, nullptr), LevelZeroOf(chain->Get(), nullptr));
+    if (FAILED(hr)) return hr;
+    if (levels > 1) hr = GenerateMipLevels(chain->Get(), nullptr, 0, mipFilter);
+    return hr;
+}
+
+// Block rows compressed in one piece of shared work: a few milliseconds of the refined encoder.
+constexpr UINT BAND_BLOCK_ROWS = 8;
+
+// An A8R8G8B8 surface compressed into a DXT surface of its size at the quality. Surfaces of
+// several bands are cut into bands of block rows that idle workers may take; every band's
+// blocks depend only on its pixels, so the bytes are the same however they are shared.
+HRESULT CompressLevel(IDirect3DSurface8* from, IDirect3DSurface8* to, DWORD quality,
+                      WorkSharing* sharing) {
+    D3DSURFACE_DESC desc, fromDesc;
+    to->GetDesc(&desc);
+    from->GetDesc(&fromDesc);
+    const UINT blockRows = (desc.Height + 3) / 4;
+    if (!sharing || blockRows <= BAND_BLOCK_ROWS || fromDesc.Format != D3DFMT_A8R8G8B8 ||
+        fromDesc.Width != desc.Width || fromDesc.Height != desc.Height) {
+        return CompressSurface(to, from, nullptr, nullptr, FILTER_NONE, 0, quality);
+    }
+    D3DLOCKED_RECT source, blocks;
+    HRESULT hr = from->LockRect(&source, nullptr, D3DLOCK_READONLY);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = to->LockRect(&blocks, nullptr, 0))) {
+        from->UnlockRect();
+        return hr;
+    }
+    const size_t bands = (blockRows + BAND_BLOCK_ROWS - 1) / BAND_BLOCK_ROWS;
+    sharing->Run(bands, [&](size_t band) {
+        const UINT first = UINT(band) * BAND_BLOCK_ROWS;
+        const UINT rows = blockRows - first < BAND_BLOCK_ROWS ? blockRows - first : BAND_BLOCK_ROWS;
+        CompressBlockRows(static_cast<const uint32_t*>(source.pBits), desc.Width, desc.Height,
+                          UINT(source.Pitch), desc.Format, quality,
+                          static_cast<uint8_t*>(blocks.pBits), UINT(blocks.Pitch), first, rows);
+    });
+    to->UnlockRect();
+    from->UnlockRect();
+    return S_OK;
+}
+
+// Level 0 of an A8R8G8B8 texture and its lower levels, held apart so that level 0 is the very
+// texture the image was loaded into.
+struct ArgbLevels {
+    Ref<IDirect3DTexture8> top;    // level 0
+    Ref<IDirect3DTexture8> lower;  // levels 1 and on; null for a chain of one level
+
+    HRESULT Level(UINT level, IDirect3DSurface8** out) const {
+        return level == 0 ? top->GetSurfaceLevel(0, out) : lower->GetSurfaceLevel(level - 1, out);
+    }
+};
+
+// The lower levels of `levels` made from top as GenerateMipLevels makes them in one texture:
+// point and box from the level above, the other filters from level 0; the default is box.
+HRESULT MakeLowerLevels(IDirect3DDevice8* device, UINT levels, DWORD mipFilter, ArgbLevels* chain) {
+    if (levels <= 1) return S_OK;
+    D3DSURFACE_DESC desc;
+    HRESULT hr = chain->top->GetLevelDesc(0, &desc);
+    if (FAILED(hr)) return hr;
+    const UINT w = desc.Width > 1 ? desc.Width / 2 : 1, h = desc.Height > 1 ? desc.Height / 2 : 1;
+    hr = device->CreateTexture(w, h, levels - 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                               chain->lower.Out());
+    if (FAILED(hr)) return hr;
+    const DWORD filter = mipFilter == USE_DEFAULT ? FILTER_BOX : mipFilter;
+    const DWORD type = filter & 0xFF;
+    const bool cascading = type == FILTER_POINT || type == FILTER_BOX;
+    for (UINT level = 1; level < levels; ++level) {
         Ref<IDirect3DSurface8> from, to;
-        hr = made->cube->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, from.Out());
-        if (FAILED(hr)) return hr;
-        hr = full->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, to.Out());
-        if (FAILED(hr)) return hr;
-        hr = SurfaceFromSurface(to.Get(), made->palette, nullptr, from.Get(), made->palette,
-                                nullptr, FILTER_NONE, 0);
+        if (FAILED(hr = chain->Level(cascading ? level - 1 : 0, from.Out()))) return hr;
+        if (FAILED(hr = chain->Level(level, to.Out()))) return hr;
+        hr =
+            SurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr, filter, 0);
         if (FAILED(hr)) return hr;
     }
-    hr = GenerateCubeMipLevels(full.Get(), made->palette, 0, options.mipFilter);
-    if (FAILED(hr)) return hr;
-    *made->cube.Out() = full.Detach();
+    return S_OK;
+}
+
+// Every level of texture (DXT) compressed from the same level of the A8R8G8B8 chain.
+template <typename GetLevel>
+HRESULT CompressLevels(GetLevel chainLevel, IDirect3DTexture8* texture, DWORD quality,
+                       WorkSharing* sharing) {
+    const UINT levels = texture->GetLevelCount();
+    for (UINT level = 0; level < levels; ++level) {
+        Ref<IDirect3DSurface8> from, to;
+        HRESULT hr = chainLevel(level, from.Out());
+        if (SUCCEEDED(hr)) hr = texture->GetSurfaceLevel(level, to.Out());
+        if (SUCCEEDED(hr)) hr = CompressLevel(from.Get(), to.Get(), quality, sharing);
+        if (FAILED(hr)) return hr;
+    }
     return S_OK;
 }
 
@@ -198,12 +307,11 @@ HRESULT ExtendCubeChain(IDirect3DDevice8* device, const ConvertOptions& options,
 // job's mip filter. Other formats, cubes, and devices that would not hold the chain in A8R8G8B8
 // keep the levels as the library made them.
 HRESULT RecompressDxtLevels(IDirect3DDevice8* device, const std::vector<uint8_t>& bytes,
-                            const ConvertOptions& options, Made* made) {
+                            const ConvertOptions& options, Made* made, WorkSharing* sharing) {
     if (options.quality == DXT_QUALITY_FAST || !made->texture) return S_OK;
     D3DSURFACE_DESC desc;
     HRESULT hr = made->texture->GetLevelDesc(0, &desc);
     if (FAILED(hr) || !IsDxt(desc.Format)) return hr;
-    const UINT levels = made->texture->GetLevelCount();
     Ref<IDirect3DTexture8> top, chain;
     hr = TextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), desc.Width, desc.Height, 1,
                              0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, options.filter, options.mipFilter,
@@ -215,29 +323,13 @@ HRESULT RecompressDxtLevels(IDirect3DDevice8* device, const std::vector<uint8_t>
         topDesc.Height != desc.Height) {
         return S_OK;
     }
-    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                               chain.Out());
+    hr =
+        ArgbChainFrom(device, top.Get(), made->texture->GetLevelCount(), options.mipFilter, &chain);
     if (FAILED(hr)) return hr;
-    {
-        Ref<IDirect3DSurface8> from, to;
-        if (FAILED(hr = top->GetSurfaceLevel(0, from.Out()))) return hr;
-        if (FAILED(hr = chain->GetSurfaceLevel(0, to.Out()))) return hr;
-        hr = SurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
-                                FILTER_NONE, 0);
-        if (FAILED(hr)) return hr;
-    }
-    if (levels > 1 && FAILED(hr = GenerateMipLevels(chain.Get(), nullptr, 0, options.mipFilter))) {
-        return hr;
-    }
-    for (UINT level = 0; level < levels; ++level) {
-        Ref<IDirect3DSurface8> from, to;
-        if (FAILED(hr = chain->GetSurfaceLevel(level, from.Out()))) return hr;
-        if (FAILED(hr = made->texture->GetSurfaceLevel(level, to.Out()))) return hr;
-        hr = CompressSurface(to.Get(), from.Get(), nullptr, nullptr, FILTER_NONE, 0,
-                             options.quality);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    top.Reset();
+    return CompressLevels(
+        [&](UINT level, IDirect3DSurface8** out) { return chain->GetSurfaceLevel(level, out); },
+        made->texture.Get(), options.quality, sharing);
 }
 
 // Whether the device takes a longer chain than the negotiation gave: it has the mip-map
@@ -350,11 +442,57 @@ bool LoadDxtAtImageSize(IDirect3DDevice8* device, const std::vector<uint8_t>& by
     return true;
 }
 
-bool LoadOne(IDirect3DDevice8* device, const ConvertJob& job, const ConvertOptions& options,
-             Made* made, Wanted* wanted, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(job.inputs[0], &bytes, error)) return false;
-    if (bytes.size() > 0xFFFFFFFFu) return Fail(E_OUTOFMEMORY, job.inputs[0], error);
+// At a refined quality, a DXT texture for a device that takes any size and chain is made from
+// one A8R8G8B8 load of the image: the texture at the image's size with the chain the options
+// ask for, every level compressed from the A8R8G8B8 chain. These are the bytes that loading it
+// as DXT and compressing every level again gives, without the first compression. False, with
+// nothing made, for any other job or when a step fails (the general path then runs and reports).
+bool LoadRefinedAtImageSize(IDirect3DDevice8* device, const std::vector<uint8_t>& bytes,
+                            const ConvertOptions& options, Made* made, Wanted* wanted,
+                            WorkSharing* sharing) {
+    if (options.quality == DXT_QUALITY_FAST || !IsDxt(options.format) ||
+        options.width != OPTION_DEFAULT || IsDdsCube(bytes) || !TakesAnyChain(device, false)) {
+        return false;
+    }
+    ArgbLevels chain;
+    Ref<IDirect3DTexture8> texture;
+    ImageInfo info;
+    HRESULT hr = TextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), OPTION_DEFAULT,
+                                     OPTION_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     options.filter, options.mipFilter, options.colorKey, &info,
+                                     made->palette, chain.top.Out());
+    if (FAILED(hr)) return false;
+    D3DSURFACE_DESC desc;
+    chain.top->GetLevelDesc(0, &desc);
+    if (desc.Format != D3DFMT_A8R8G8B8 || desc.Width != info.width || desc.Height != info.height) {
+        return false;
+    }
+    UINT w = desc.Width, h = desc.Height, levels = options.mipLevels;
+    D3DFORMAT format = options.format;
+    hr = NegotiateTextureRequirements(device, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED);
+    if (FAILED(hr) || !IsDxt(format)) return false;
+    const uint32_t full = FullChainLength(desc.Width, desc.Height);
+    levels =
+        options.mipLevels == OPTION_DEFAULT || options.mipLevels == 0 || options.mipLevels > full
+            ? full
+            : options.mipLevels;
+    if (FAILED(MakeLowerLevels(device, levels, options.mipFilter, &chain))) return false;
+    hr = device->CreateTexture(desc.Width, desc.Height, levels, 0, format, D3DPOOL_MANAGED,
+                               texture.Out());
+    if (FAILED(hr)) return false;
+    hr =
+        CompressLevels([&](UINT level, IDirect3DSurface8** out) { return chain.Level(level, out); },
+                       texture.Get(), options.quality, sharing);
+    if (FAILED(hr)) return false;
+    *made->texture.Out() = texture.Detach();
+    made->info = info;
+    *wanted = Wanted{desc.Width, desc.Height,
+                     options.mipLevels == OPTION_DEFAULT ? 0 : options.mipLevels, options.format};
+    return true;
+}
+
+bool LoadOne(IDirect3DDevice8* device, const std::vector<uint8_t>& bytes, const ConvertJob& job,
+             const ConvertOptions& options, Made* made, Wanted* wanted, std::string* error) {
     const bool cube = IsDdsCube(bytes);
     HRESULT hr;
     if (cube) {
@@ -479,20 +617,27 @@ bool Converter::Convert(const ConvertJob& job, const ConvertOptions& options, st
     IDirect3DDevice8* device = device3d_.Get();
     Made made;
     Wanted wanted;
-    const bool ok = options.cube ? LoadCubeFromFaces(device, job, options, &made, &wanted, error)
-                                 : LoadOne(device, job, options, &made, &wanted, error);
-    if (!ok) return false;
+    std::vector<uint8_t> bytes;
+    if (!options.cube) {
+        if (!ReadWholeFile(job.inputs[0], &bytes, error)) return false;
+        if (bytes.size() > 0xFFFFFFFFu) return Fail(E_OUTOFMEMORY, job.inputs[0], error);
+    }
+    const bool direct =
+        !options.cube && LoadRefinedAtImageSize(device, bytes, options, &made, &wanted, sharing_);
+    if (!direct) {
+        const bool ok = options.cube
+                            ? LoadCubeFromFaces(device, job, options, &made, &wanted, error)
+                            : LoadOne(device, bytes, job, options, &made, &wanted, error);
+        if (!ok) return false;
+    }
     const bool cube = made.cube.Get() != nullptr;
-    const uint32_t extendTo = ChainToExtendTo(device, made, cube, options);
+    const uint32_t extendTo = direct ? 0 : ChainToExtendTo(device, made, cube, options);
     if (extendTo > 0) {
-        const HRESULT hr = cube ? ExtendCubeChain(device, options, &made, extendTo)
-                                : ExtendTextureChain(device, options, &made, extendTo);
+        const HRESULT hr = ExtendChain(device, options, &made, extendTo);
         if (FAILED(hr)) return Fail(hr, "mip levels", error);
     }
-    if (options.quality != DXT_QUALITY_FAST && !cube) {
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(job.inputs[0], &bytes, error)) return false;
-        const HRESULT hr = RecompressDxtLevels(device, bytes, options, &made);
+    if (!direct && options.quality != DXT_QUALITY_FAST && !cube) {
+        const HRESULT hr = RecompressDxtLevels(device, bytes, options, &made, sharing_);
         if (FAILED(hr)) return Fail(hr, "refined compression", error);
     }
     *report = Report(device, made, cube, wanted);

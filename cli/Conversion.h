@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/DeviceProfiles.h"
+#include "cli/WorkSharing.h"
 #include "gfx/D3D8.h"
 #include "gfx/Ref.h"
 #include "surface/SurfaceCompress.h"
@@ -23,7 +24,7 @@ struct ConvertOptions {
     DWORD filter = OPTION_DEFAULT;
     DWORD mipFilter = OPTION_DEFAULT;
     D3DCOLOR colorKey = 0;
-    DWORD quality = DXT_QUALITY_FAST;  // how DXT levels are compressed
+    DWORD quality = DXT_QUALITY_HIGH;  // how DXT levels are compressed
     bool cube = false;                 // the inputs are six faces, +x -x +y -y +z -z
     UINT level = 0;                    // exported to PNG
     UINT face = 0;
@@ -44,10 +45,14 @@ public:
     bool Convert(const ConvertJob& job, const ConvertOptions& options, std::string* report,
                  std::string* error);
 
+    // Pieces of later conversions may be shared with idle workers (null: none are).
+    void ShareWith(WorkSharing* sharing) { sharing_ = sharing; }
+
 private:
     DeviceProfile device_;
     Ref<IDirect3D8> runtime_;
     Ref<IDirect3DDevice8> device3d_;
+    WorkSharing* sharing_ = nullptr;
 };
 
 // Reads a whole file; false with a result code's text when it cannot.

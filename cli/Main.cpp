@@ -168,9 +168,14 @@ int RunConvert(const CommandLine& command) {
 int main(int argc, char** argv) {
     // Images and textures of one job are freed before the next job asks for as much again:
     // keeping the memory in the heap rather than returning it to the system spares every job
-    // the page faults of fresh memory.
+    // the page faults of fresh memory (never trimmed: a batch of large files on many workers
+    // holds more than any fixed threshold). The workers share the one heap those settings
+    // govern: the heaps of further arenas are at most 64 MB, so a picture of 16 megapixels
+    // would be mapped afresh for every file and unmapped again, and each map, unmap and fault
+    // of fresh memory contends with the other threads of the process.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    mallopt(M_ARENA_MAX, 1);
     const std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine command;
     std::string error;

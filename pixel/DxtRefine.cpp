@@ -228,10 +228,11 @@ ColorTrial TryColors(const uint32_t* pixels, uint16_t a, uint16_t b, const Kerne
     return trial;
 }
 
-// n / d rounded to the nearest byte, 0 for n <= 0; d > 0.
+// n / d rounded to the nearest byte, 0 for n <= 0; d > 0. The solves below keep 2 n + d under
+// 2^31 (n at most 7 * 784 * 28560, d at most 784^2), so 32-bit division is exact.
 int32_t RoundedByte(int32_t n, int32_t d) {
     if (n <= 0) return 0;
-    const int64_t v = (2 * int64_t(n) + d) / (2 * int64_t(d));
+    const uint32_t v = (2 * uint32_t(n) + uint32_t(d)) / (2 * uint32_t(d));
     return v > 255 ? 255 : int32_t(v);
 }
 
@@ -295,24 +296,26 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, const Ke
     return true;
 }
 
-// For one colour, per channel the pair of codes whose two-thirds blend (index 2 of a four-colour
-// block, or index 3 with the ends swapped) lands nearest the byte, searched near the byte's own
-// code; the plain code twice when it is exact.
-void SolidEndPoints(uint32_t color, uint16_t* a, uint16_t* b) {
-    uint32_t first[3], second[3];
-    for (int c = 0; c < 3; ++c) {
-        const int bits = c == 1 ? 6 : 5;
-        const int top = (1 << bits) - 1;
-        const int v = Channel(color, c);
+// For one byte, the pair of codes of `bits` bits whose two-thirds blend (index 2 of a
+// four-colour block, or index 3 with the ends swapped) lands nearest it, searched near the
+// byte's own code; the plain code twice when it is exact.
+struct CodePair {
+    uint8_t first, second;
+};
+
+constexpr std::array<CodePair, 256> NearestBlends(int bits) {
+    std::array<CodePair, 256> table{};
+    const int top = (1 << bits) - 1;
+    auto widen = [bits](int q) { return (q << (8 - bits)) | (q >> (2 * bits - 8)); };
+    auto distanceTo = [](int x, int v) { return x > v ? x - v : v - x; };
+    for (int v = 0; v < 256; ++v) {
         const int base = bits == 6 ? NEAREST6[size_t(v)] : NEAREST5[size_t(v)];
-        auto widen = [bits](int q) { return (q << (8 - bits)) | (q >> (2 * bits - 8)); };
         int best0 = base, best1 = base;
-        int bestDistance = std::abs(widen(base) - v);
+        int bestDistance = distanceTo(widen(base), v);
         for (int q0 = base - 2; q0 <= base + 2; ++q0) {
             for (int q1 = base - 2; q1 <= base + 2; ++q1) {
                 if (q0 < 0 || q1 < 0 || q0 > top || q1 > top) continue;
-                const int blend = (2 * widen(q0) + widen(q1) + 1) / 3;
-                const int distance = std::abs(blend - v);
+                const int distance = distanceTo((2 * widen(q0) + widen(q1) + 1) / 3, v);
                 if (distance < bestDistance) {
                     bestDistance = distance;
                     best0 = q0;
@@ -320,11 +323,21 @@ void SolidEndPoints(uint32_t color, uint16_t* a, uint16_t* b) {
                 }
             }
         }
-        first[c] = uint32_t(best0);
-        second[c] = uint32_t(best1);
+        table[size_t(v)] = CodePair{uint8_t(best0), uint8_t(best1)};
     }
-    *a = uint16_t((first[2] << 11) | (first[1] << 5) | first[0]);
-    *b = uint16_t((second[2] << 11) | (second[1] << 5) | second[0]);
+    return table;
+}
+
+constexpr std::array<CodePair, 256> BLEND5 = NearestBlends(5);
+constexpr std::array<CodePair, 256> BLEND6 = NearestBlends(6);
+
+// For one colour, per channel the pair of codes whose blend lands nearest the channel.
+void SolidEndPoints(uint32_t color, uint16_t* a, uint16_t* b) {
+    const CodePair blue = BLEND5[size_t(Channel(color, 0))];
+    const CodePair green = BLEND6[size_t(Channel(color, 1))];
+    const CodePair red = BLEND5[size_t(Channel(color, 2))];
+    *a = uint16_t((red.first << 11) | (green.first << 5) | blue.first);
+    *b = uint16_t((red.second << 11) | (green.second << 5) | blue.second);
 }
 
 // A block of one colour through that blend.
@@ -549,6 +562,17 @@ __attribute__((target("avx2"))) uint32_t OrLanes(__m256i v) {
     return uint32_t(_mm_cvtsi128_si32(s));
 }
 
+// acc[k] += x[k] * y[k] in each 32-bit lane, for the n pairs.
+__attribute__((target("avx2"))) void AddProducts(__m256i* acc, const __m256i* x, const __m256i* y,
+                                                 int n) {
+    for (int k = 0; k < n; ++k) acc[k] = _mm256_add_epi32(acc[k], _mm256_mullo_epi32(x[k], y[k]));
+}
+
+// The eight sums of the lanes of acc, in order.
+__attribute__((target("avx2"))) void StoreSums(const __m256i* acc, int32_t* sums) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), SumEach(acc));
+}
+
 struct Channels {
     __m256i b[2], g[2], r[2];
 };
@@ -666,13 +690,11 @@ __attribute__((target("avx2"))) uint32_t ChooseColorLanes(const uint32_t* pixels
         const __m256i r = _mm256_and_si256(_mm256_srli_epi32(px, 16), byte);
         acc[0] = _mm256_add_epi32(acc[0], best);
         acc[1] = _mm256_add_epi32(acc[1], wa);
-        acc[2] = _mm256_add_epi32(acc[2], _mm256_mullo_epi32(wa, wa));
-        acc[3] = _mm256_add_epi32(acc[3], _mm256_mullo_epi32(wa, b));
-        acc[4] = _mm256_add_epi32(acc[4], _mm256_mullo_epi32(wa, g));
-        acc[5] = _mm256_add_epi32(acc[5], _mm256_mullo_epi32(wa, r));
+        const __m256i weights[4] = {wa, wa, wa, wa}, values[4] = {wa, b, g, r};
+        AddProducts(acc + 2, weights, values, 4);
     }
-    alignas(32) int32_t sums[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), SumEach(acc));
+    int32_t sums[8];
+    StoreSums(acc, sums);
     *indices = word;
     *moments = {sums[1], sums[2], {sums[3], sums[4], sums[5]}};
     return uint32_t(sums[0]);
@@ -708,15 +730,11 @@ __attribute__((target("avx2"))) uint32_t ChooseAlphaLanes(const uint32_t* pixels
         bits |= uint64_t(OrLanes(_mm256_sllv_epi32(code, shifts))) << (24 * h);
         const __m256i wa = _mm256_permutevar8x32_epi32(waTable, code);
         const __m256i wb = _mm256_permutevar8x32_epi32(wbTable, code);
-        acc[0] = _mm256_add_epi32(acc[0], _mm256_mullo_epi32(best, best));
-        acc[1] = _mm256_add_epi32(acc[1], _mm256_mullo_epi32(wa, wa));
-        acc[2] = _mm256_add_epi32(acc[2], _mm256_mullo_epi32(wa, wb));
-        acc[3] = _mm256_add_epi32(acc[3], _mm256_mullo_epi32(wb, wb));
-        acc[4] = _mm256_add_epi32(acc[4], _mm256_mullo_epi32(wa, alpha));
-        acc[5] = _mm256_add_epi32(acc[5], _mm256_mullo_epi32(wb, alpha));
+        const __m256i x[6] = {best, wa, wa, wb, wa, wb}, y[6] = {best, wa, wb, wb, alpha, alpha};
+        AddProducts(acc, x, y, 6);
     }
-    alignas(32) int32_t sums[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), SumEach(acc));
+    int32_t sums[8];
+    StoreSums(acc, sums);
     *codes = bits;
     *moments = {sums[1], sums[2], sums[3], sums[4], sums[5]};
     return uint32_t(sums[0]);

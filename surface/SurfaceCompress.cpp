@@ -1,9 +1,11 @@
 // surface/SurfaceCompress.cpp
 // CompressSurface: the source converted by the blitter into 32-bit working pixels at the
-// destination's size, then each block gathered (edges repeated where a level is smaller than a
-// block), premultiplied for DXT2 and DXT4, and compressed by the fast or the refined encoders.
+// destination's size (or, when the blit would copy it unchanged, read where it lies), then each
+// block gathered (edges repeated where a level is smaller than a block), premultiplied for DXT2
+// and DXT4, and compressed by the fast or the refined encoders.
 #include "surface/SurfaceCompress.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -79,13 +81,20 @@ HRESULT ConvertSource(IDirect3DSurface8* source, const PALETTEENTRY* palette, co
     return FAILED(result) ? result : S_OK;
 }
 
-void GatherBlock(const uint32_t* working, UINT width, UINT height, UINT bx, UINT by,
+// pitch in pixels.
+void GatherBlock(const uint32_t* working, UINT width, UINT height, size_t pitch, UINT bx, UINT by,
                  bool premultiply, uint32_t* pixels) {
+    if (!premultiply && bx + 4 <= width && by + 4 <= height) {
+        for (UINT r = 0; r < 4; ++r) {
+            std::memcpy(pixels + 4 * r, working + size_t(by + r) * pitch + bx, 16);
+        }
+        return;
+    }
     for (UINT r = 0; r < 4; ++r) {
         const UINT y = by + r < height ? by + r : height - 1;
         for (UINT c = 0; c < 4; ++c) {
             const UINT x = bx + c < width ? bx + c : width - 1;
-            const uint32_t p = working[size_t(y) * width + x];
+            const uint32_t p = working[size_t(y) * pitch + x];
             pixels[4 * r + c] = premultiply ? Premultiplied(p) : p;
         }
     }
@@ -106,24 +115,43 @@ void EncodeBatch(D3DFORMAT format, DWORD quality, uint32_t (*pixels)[16], uint32
     }
 }
 
-void CompressWorking(const uint32_t* working, UINT width, UINT height, D3DFORMAT format,
-                     DWORD quality, uint8_t* blocks, uint32_t rowPitch) {
-    const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-    const bool premultiply = format == D3DFMT_DXT2 || format == D3DFMT_DXT4;
-    uint32_t pixels[BATCH][16];
-    for (UINT by = 0; by < height; by += 4) {
-        uint8_t* row = blocks + size_t(by / 4) * rowPitch;
-        for (UINT bx = 0; bx < width; bx += 4 * BATCH) {
-            uint32_t count = 0;
-            for (; count < BATCH && bx + 4 * count < width; ++count) {
-                GatherBlock(working, width, height, bx + 4 * count, by, premultiply, pixels[count]);
-            }
-            EncodeBatch(format, quality, pixels, count, row + size_t(bx / 4) * blockBytes);
-        }
-    }
+// The source rectangle is the whole of an A8R8G8B8 surface of the destination's size, taken
+// unchanged: its pixels can be compressed where they lie.
+bool IsPlainCopy(const D3DSURFACE_DESC& source, const D3DSURFACE_DESC& destination,
+                 const RECT* sourceRect, DWORD filter, D3DCOLOR colorKey) {
+    const bool whole = !sourceRect || (sourceRect->left == 0 && sourceRect->top == 0 &&
+                                       UINT(sourceRect->right) == source.Width &&
+                                       UINT(sourceRect->bottom) == source.Height);
+    return whole && source.Format == D3DFMT_A8R8G8B8 && source.Width == destination.Width &&
+           source.Height == destination.Height && filter == FILTER_NONE && colorKey == 0;
 }
 
 }  // namespace
+
+void CompressBlockRows(const uint32_t* pixels, UINT width, UINT height, UINT pitch,
+                       D3DFORMAT format, DWORD quality, uint8_t* blocks, UINT blockPitch,
+                       UINT firstBlockRow, UINT blockRows) {
+    const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    const bool premultiply = format == D3DFMT_DXT2 || format == D3DFMT_DXT4;
+    const size_t pixelPitch = pitch / 4;
+    uint32_t batch[BATCH][16];
+    const uint64_t lastRow = (uint64_t(height) + 3) / 4;
+    const uint64_t end = uint64_t(firstBlockRow) + blockRows < lastRow
+                             ? uint64_t(firstBlockRow) + blockRows
+                             : lastRow;
+    for (uint64_t blockRow = firstBlockRow; blockRow < end; ++blockRow) {
+        const UINT by = UINT(blockRow * 4);
+        uint8_t* row = blocks + size_t(blockRow) * blockPitch;
+        for (UINT bx = 0; bx < width; bx += 4 * BATCH) {
+            uint32_t count = 0;
+            for (; count < BATCH && bx + 4 * count < width; ++count) {
+                GatherBlock(pixels, width, height, pixelPitch, bx + 4 * count, by, premultiply,
+                            batch[count]);
+            }
+            EncodeBatch(format, quality, batch, count, row + size_t(bx / 4) * blockBytes);
+        }
+    }
+}
 
 HRESULT CompressSurface(IDirect3DSurface8* destination, IDirect3DSurface8* source,
                         const PALETTEENTRY* sourcePalette, const RECT* sourceRect, DWORD filter,
@@ -140,18 +168,33 @@ HRESULT CompressSurface(IDirect3DSurface8* destination, IDirect3DSurface8* sourc
     if (desc.Width == 0 || desc.Height == 0) return S_OK;
     if (desc.Width > 0x3FFFFFFFu) return E_OUTOFMEMORY;  // rows of 4-byte pixels fit 32 bits
 
+    D3DLOCKED_RECT locked = {};
+    HRESULT hr;
+    const UINT blockRows = (desc.Height + 3) / 4;
+    if (IsPlainCopy(sourceDesc, desc, sourceRect, filter, colorKey)) {
+        D3DLOCKED_RECT from = {};
+        if (FAILED(hr = source->LockRect(&from, nullptr, D3DLOCK_READONLY))) return hr;
+        if (FAILED(hr = destination->LockRect(&locked, nullptr, 0))) {
+            source->UnlockRect();
+            return hr;
+        }
+        CompressBlockRows(static_cast<const uint32_t*>(from.pBits), desc.Width, desc.Height,
+                          UINT(from.Pitch), desc.Format, quality,
+                          static_cast<uint8_t*>(locked.pBits), UINT(locked.Pitch), 0, blockRows);
+        destination->UnlockRect();
+        source->UnlockRect();
+        return S_OK;
+    }
     std::unique_ptr<uint32_t[]> working(new (std::nothrow)
                                             uint32_t[size_t(desc.Width) * desc.Height]);
     if (!working) return E_OUTOFMEMORY;
-    HRESULT hr = ConvertSource(source, sourcePalette, rect, filter, colorKey, working.get(),
-                               desc.Width, desc.Height);
+    hr = ConvertSource(source, sourcePalette, rect, filter, colorKey, working.get(), desc.Width,
+                       desc.Height);
     if (FAILED(hr)) return hr;
 
-    D3DLOCKED_RECT locked = {};
-    hr = destination->LockRect(&locked, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    CompressWorking(working.get(), desc.Width, desc.Height, desc.Format, quality,
-                    static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch));
+    if (FAILED(hr = destination->LockRect(&locked, nullptr, 0))) return hr;
+    CompressBlockRows(working.get(), desc.Width, desc.Height, desc.Width * 4, desc.Format, quality,
+                      static_cast<uint8_t*>(locked.pBits), UINT(locked.Pitch), 0, blockRows);
     destination->UnlockRect();
     return S_OK;
 }

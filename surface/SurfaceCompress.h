@@ -4,6 +4,8 @@
 // pixels at the destination's size, then compressed block by block.
 #pragma once
 
+#include <cstdint>
+
 #include "../gfx/D3D8.h"
 
 // The block encoders every other load uses.
@@ -21,3 +23,11 @@ constexpr DWORD DXT_QUALITY_BEST = 2;
 HRESULT CompressSurface(IDirect3DSurface8* destination, IDirect3DSurface8* source,
                         const PALETTEENTRY* sourcePalette, const RECT* sourceRect, DWORD filter,
                         D3DCOLOR colorKey, DWORD quality);
+
+// Block rows firstBlockRow to firstBlockRow + blockRows - 1 (clipped to the picture) of a width x
+// height A8R8G8B8 picture, rows pitch bytes apart, compressed at the quality into blocks, block
+// rows blockPitch bytes apart, as CompressSurface compresses them. Bands of block rows are
+// independent, so callers may compress them on several threads. Nothing allocates.
+void CompressBlockRows(const uint32_t* pixels, UINT width, UINT height, UINT pitch,
+                       D3DFORMAT format, DWORD quality, uint8_t* blocks, UINT blockPitch,
+                       UINT firstBlockRow, UINT blockRows);

@@ -1,7 +1,7 @@
 // tests/surface/SurfaceCompressTest.cpp
 // CompressSurface: its refusals, the blocks it writes at each quality (those of the block
 // encoders on the source's pixels), levels smaller than a block, premultiplied formats,
-// resampling and failed locks.
+// resampling, sources compressed in place and by bands, and failed locks.
 #include "surface/SurfaceCompress.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +157,42 @@ TEST_F(SurfaceCompressTest, ResamplesOtherSources) {
         uint32_t decoded[16];
         DecodeInterpolatedAlphaBlock(&rows[(b / 2) * 32 + (b % 2) * 16], decoded);
         for (uint32_t p : decoded) EXPECT_EQ(0xFFF70000u, p);
+    }
+}
+
+// A whole A8R8G8B8 source of the destination's size, unfiltered, is compressed where it lies;
+// its blocks are those of the working copy the blitter makes (point at the same size copies),
+// and those of CompressBlockRows over bands of block rows in any order.
+TEST_F(SurfaceCompressTest, PixelsInPlaceGiveTheBlocksOfTheWorkingCopy) {
+    const UINT w = 37, h = 23, blockRows = 6;
+    for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT4}) {
+        const uint32_t rowBytes = ((w + 3) / 4) * (format == D3DFMT_DXT1 ? 8 : 16);
+        for (DWORD quality : {DXT_QUALITY_FAST, DXT_QUALITY_HIGH}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " quality " << quality);
+            Ref<IDirect3DTexture8> t1, t2, t3;
+            Ref<IDirect3DSurface8> inPlace, copied, argb;
+            Make(w, h, format, &t1, &inPlace);
+            Make(w, h, format, &t2, &copied);
+            Make(w, h, D3DFMT_A8R8G8B8, &t3, &argb);
+            FillSurface(argb.Get(), Picture);
+            ASSERT_EQ(S_OK, CompressSurface(inPlace.Get(), argb.Get(), nullptr, nullptr,
+                                            FILTER_NONE, 0, quality));
+            ASSERT_EQ(S_OK, CompressSurface(copied.Get(), argb.Get(), nullptr, nullptr,
+                                            FILTER_POINT, 0, quality));
+            const std::vector<uint8_t> expected = Bytes(copied.Get(), blockRows, rowBytes);
+            EXPECT_EQ(expected, Bytes(inPlace.Get(), blockRows, rowBytes));
+
+            D3DLOCKED_RECT from = {};
+            ASSERT_EQ(S_OK, argb->LockRect(&from, nullptr, D3DLOCK_READONLY));
+            std::vector<uint8_t> bands(blockRows * rowBytes);
+            for (UINT first : {4u, 0u, 2u}) {
+                CompressBlockRows(static_cast<const uint32_t*>(from.pBits), w, h, UINT(from.Pitch),
+                                  format, quality, bands.data(), rowBytes, first,
+                                  first == 4 ? 9 : 2);
+            }
+            argb->UnlockRect();
+            EXPECT_EQ(expected, bands);
+        }
     }
 }
 
