@@ -1,41 +1,31 @@
 // pixel/PaletteLuminanceCodecs.h
-// The palette codecs (P8, A8P8: indices into the float palette the base filled, encoded to the
-// nearest entry) and the luminance codecs (L8, A8L8, A4L4: one grey level and an alpha).
+// The palette codec (P8, A8P8: indices into the float palette the base filled, encoded to the
+// nearest entry) and the luminance codec (L8, A8L8, A4L4: one grey level and an alpha), each one
+// class instantiated with the format's row.
 #pragma once
 
+#include "layout/FormatLayouts.h"
 #include "pixel/PixelCodec.h"
 
-class A8P8Codec final : public PixelCodec {
+template <const FormatLayout& L>
+class PaletteCodec final : public PixelCodec {
 public:
     using PixelCodec::PixelCodec;
     void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
     void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
 };
 
-class P8Codec final : public PixelCodec {
+template <const FormatLayout& L>
+class LuminanceCodec final : public PixelCodec {
 public:
     using PixelCodec::PixelCodec;
     void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
     void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
 };
 
-class L8Codec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
-};
-
-class A8L8Codec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
-};
-
-class A4L4Codec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
-};
+// Instantiated in PaletteLuminanceCodecs.cpp.
+extern template class PaletteCodec<LAYOUT_P8>;
+extern template class PaletteCodec<LAYOUT_A8P8>;
+extern template class LuminanceCodec<LAYOUT_L8>;
+extern template class LuminanceCodec<LAYOUT_A8L8>;
+extern template class LuminanceCodec<LAYOUT_A4L4>;

@@ -19,7 +19,7 @@ namespace {
 
 // The byte of the unit a field occupies, or -1 for a lacking channel.
 int32_t FieldByte(Field field) {
-    return field.bits == 0 ? -1 : int32_t(field.shift / 8);
+    return field.IsWholeByte() ? int32_t(field.shift / 8) : -1;
 }
 
 // Which source byte each destination byte is made from: the byte of the same channel, or -1

@@ -1,7 +1,9 @@
 // surface/SameSizeTables.cpp
-// The synthetic region, the whole-byte layouts and the overlap check of the table-driven
+// The synthetic region, the choice of whole-byte rows and the overlap check of the table-driven
 // same-size forms.
 #include "surface/SameSizeTables.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -30,18 +32,13 @@ PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPer
 }
 
 const PackedLayout* WholeByteLayout(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_R8G8B8:
-            return &LAYOUT_R8G8B8;
-        case D3DFMT_A8R8G8B8:
-            return &LAYOUT_A8R8G8B8;
-        case D3DFMT_X8R8G8B8:
-            return &LAYOUT_X8R8G8B8;
-        case D3DFMT_A8:
-            return &LAYOUT_A8;
-        default:
-            return nullptr;
+    const PackedLayout& row = LayoutOf(format);
+    if (row.bytes == 0 || row.SharesUnits()) return nullptr;
+    for (const Field& channel : {row.r, row.g, row.b, row.a}) {
+        const bool plainByte = channel.kind == CHANNEL_UNSIGNED && channel.IsWholeByte();
+        if (channel.kind != CHANNEL_ABSENT && !plainByte) return nullptr;
     }
+    return &row;
 }
 
 bool BoxesOverlap(const PixelCodec& source, const PixelCodec& destination) {

@@ -19,8 +19,9 @@ constexpr uint32_t SYNTHETIC_PIXELS = SYNTHETIC_WIDTH * SYNTHETIC_HEIGHT;
 // A region over a synthetic picture of the format, rows packed.
 PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPerPixel);
 
-// The layout of a format whose every channel is a whole byte, or null. Luminance is left out:
-// its decoder spreads one byte over three channels and its encoder weighs three into one.
+// The row of a format whose every present channel is a whole unsigned byte, or null (R8G8B8,
+// A8R8G8B8, X8R8G8B8, A8). Luminance is left out: its decoder spreads one byte over three
+// channels and its encoder weighs three into one.
 const PackedLayout* WholeByteLayout(D3DFORMAT format);
 
 // The conditions both table forms share: no palette on either side, boxes of one size holding at

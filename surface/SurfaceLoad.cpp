@@ -4,18 +4,11 @@
 // only callers of the conversion engine; the others lock their source and call them.
 #include "surface/SurfaceLoad.h"
 
+#include "layout/FormatLayouts.h"
 #include "pixel/FormatTable.h"
 #include "surface/SurfaceBlitter.h"
 
 namespace {
-
-// The codecs of these formats find their pixels from the start of the resource, so the whole
-// resource is locked and the rectangle or box stays absolute.
-bool IsBlockOrPackedFormat(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
-           format == D3DFMT_DXT4 || format == D3DFMT_DXT5 || format == D3DFMT_YUY2 ||
-           format == D3DFMT_UYVY;
-}
 
 DWORD ResolveDefaultFilter(DWORD filter, D3DFORMAT sourceFormat) {
     if (filter != USE_DEFAULT) return filter;
@@ -99,7 +92,7 @@ HRESULT SurfaceFromMemory(IDirect3DSurface8* destination, const PALETTEENTRY* de
     if (destinationRect) rect = *destinationRect;
     if (!IsRectInside(rect, desc.Width, desc.Height)) return D3DERR_INVALIDCALL;
 
-    const bool whole = IsBlockOrPackedFormat(desc.Format);
+    const bool whole = LayoutOf(desc.Format).SharesUnits();
     D3DLOCKED_RECT locked = {};
     HRESULT hr = destination->LockRect(&locked, whole ? nullptr : &rect, 0);
     if (FAILED(hr)) return hr;
@@ -130,7 +123,7 @@ HRESULT VolumeFromMemory(IDirect3DVolume8* destination, const PALETTEENTRY* dest
     if (destinationBox) box = *destinationBox;
     if (!IsBoxInside(box, desc.Width, desc.Height, desc.Depth)) return D3DERR_INVALIDCALL;
 
-    const bool whole = IsBlockOrPackedFormat(desc.Format);
+    const bool whole = LayoutOf(desc.Format).SharesUnits();
     D3DLOCKED_BOX locked = {};
     HRESULT hr = destination->LockBox(&locked, whole ? nullptr : &box, 0);
     if (FAILED(hr)) return hr;
@@ -158,7 +151,7 @@ HRESULT SurfaceFromSurface(IDirect3DSurface8* destination, const PALETTEENTRY* d
     if (sourceRect) rect = *sourceRect;
     if (!IsRectInside(rect, desc.Width, desc.Height)) return D3DERR_INVALIDCALL;
 
-    const bool whole = IsBlockOrPackedFormat(desc.Format);
+    const bool whole = LayoutOf(desc.Format).SharesUnits();
     D3DLOCKED_RECT locked = {};
     HRESULT hr = source->LockRect(&locked, whole ? nullptr : &rect, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
@@ -183,7 +176,7 @@ HRESULT VolumeFromVolume(IDirect3DVolume8* destination, const PALETTEENTRY* dest
     if (sourceBox) box = *sourceBox;
     if (!IsBoxInside(box, desc.Width, desc.Height, desc.Depth)) return D3DERR_INVALIDCALL;
 
-    const bool whole = IsBlockOrPackedFormat(desc.Format);
+    const bool whole = LayoutOf(desc.Format).SharesUnits();
     D3DLOCKED_BOX locked = {};
     HRESULT hr = source->LockBox(&locked, whole ? nullptr : &box, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
