@@ -131,8 +131,8 @@ void EncodePackedPixels(uint8_t* p, uint32_t count, const float* t, const ColorF
 // how many pixels it did (a multiple of 4, or 0 where there is no vector form). The Fast forms
 // are the one choice: AVX2 where the processor has it and the layout has AVX2 kernels, else
 // SSE2. The Sse2 and Avx2 forms are that choice's parts (Avx2 does 0 pixels where it does not
-// apply), named so that tests can hold each against the plain loops. Defined in
-// PackedRowsFast.cpp.
+// apply), named so that tests can hold each against the plain loops. The AVX2 kernels know a
+// row by its address: pass the row of layout/ itself, not a copy. Defined in PackedRowsFast.cpp.
 uint32_t DecodePackedPixelsFast(const PackedLayout& layout, const uint8_t* p, uint32_t count,
                                 ColorF* out);
 uint32_t EncodePackedPixelsFast(const PackedLayout& layout, uint8_t* p, uint32_t count,
