@@ -31,16 +31,16 @@ inline uint32_t EncodeBumpField(float c, Channel field, float threshold) {
 }  // namespace
 
 template <const FormatLayout& L>
-void BumpCodec<L>::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    DecodeUnits<L>(RowAddress(*this, y, z), width, out, [](uint32_t unit) {
+void DecodeBumpRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out) {
+    DecodeUnits<L>(RowAddress(codec, y, z), codec.width, out, [](uint32_t unit) {
         return ColorF{DecodeBumpField(unit, L.r), DecodeBumpField(unit, L.g),
                       DecodeBumpField(unit, L.b), DecodeBumpField(unit, L.a)};
     });
 }
 
 template <const FormatLayout& L>
-void BumpCodec<L>::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    EncodeUnits<L>(RowAddress(*this, y, z), width, ThresholdRow(*this, y, z), in,
+void EncodeBumpRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    EncodeUnits<L>(RowAddress(codec, y, z), codec.width, ThresholdRow(codec, y, z), in,
                    [](const ColorF& c, float threshold) {
                        return EncodeBumpField(c.r, L.r, threshold) |
                               EncodeBumpField(c.g, L.g, threshold) |
@@ -49,9 +49,15 @@ void BumpCodec<L>::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
                    });
 }
 
-template class BumpCodec<LAYOUT_V8U8>;
-template class BumpCodec<LAYOUT_L6V5U5>;
-template class BumpCodec<LAYOUT_X8L8V8U8>;
-template class BumpCodec<LAYOUT_Q8W8V8U8>;
-template class BumpCodec<LAYOUT_V16U16>;
-template class BumpCodec<LAYOUT_W11V11U10>;
+template void DecodeBumpRow<LAYOUT_V8U8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodeBumpRow<LAYOUT_V8U8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodeBumpRow<LAYOUT_L6V5U5>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodeBumpRow<LAYOUT_L6V5U5>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodeBumpRow<LAYOUT_X8L8V8U8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodeBumpRow<LAYOUT_X8L8V8U8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodeBumpRow<LAYOUT_Q8W8V8U8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodeBumpRow<LAYOUT_Q8W8V8U8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodeBumpRow<LAYOUT_V16U16>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodeBumpRow<LAYOUT_V16U16>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodeBumpRow<LAYOUT_W11V11U10>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodeBumpRow<LAYOUT_W11V11U10>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);

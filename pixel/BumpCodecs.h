@@ -4,21 +4,13 @@
 // key.
 #pragma once
 
-#include "layout/FormatLayouts.h"
-#include "pixel/PixelCodec.h"
+#include "pixel/CodecRows.h"
+
+// The bump-map rows; instantiated for their formats in BumpCodecs.cpp.
+template <const FormatLayout& L>
+void DecodeBumpRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out);
+template <const FormatLayout& L>
+void EncodeBumpRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in);
 
 template <const FormatLayout& L>
-class BumpCodec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
-};
-
-// Instantiated in BumpCodecs.cpp.
-extern template class BumpCodec<LAYOUT_V8U8>;
-extern template class BumpCodec<LAYOUT_L6V5U5>;
-extern template class BumpCodec<LAYOUT_X8L8V8U8>;
-extern template class BumpCodec<LAYOUT_Q8W8V8U8>;
-extern template class BumpCodec<LAYOUT_V16U16>;
-extern template class BumpCodec<LAYOUT_W11V11U10>;
+using BumpCodec = FixedCodec<DecodeBumpRow<L>, EncodeBumpRow<L>>;

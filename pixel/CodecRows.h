@@ -165,3 +165,16 @@ void EncodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, const Colo
     const uint32_t done = EncodePackedPixelsFast(L, p, codec.width, t, in);
     EncodePackedPixels<L>(p + size_t(done) * L.bytes, codec.width - done, t, in + done);
 }
+
+using RowDecoder = void (*)(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out);
+using RowEncoder = void (*)(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in);
+
+// Every fixed-format codec: the base and the row loops of its family, instantiated with the
+// format's row (PackedCodec, LuminanceCodec, PaletteCodec, BumpCodec).
+template <RowDecoder DECODE, RowEncoder ENCODE>
+class FixedCodec final : public PixelCodec {
+public:
+    using PixelCodec::PixelCodec;
+    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override { DECODE(*this, y, z, out); }
+    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override { ENCODE(*this, y, z, in); }
+};

@@ -62,6 +62,20 @@ inline void Transpose(__m128& a, __m128& b, __m128& c, __m128& d) {
     d = _mm_movehl_ps(t3, t2);
 }
 
+// Channel vectors of four pixels stored as their four ColorF, and the reverse.
+inline void StorePixels(float* o, __m128 c0, __m128 c1, __m128 c2, __m128 c3) {
+    Transpose(c0, c1, c2, c3);
+    _mm_storeu_ps(o, c0);
+    _mm_storeu_ps(o + 4, c1);
+    _mm_storeu_ps(o + 8, c2);
+    _mm_storeu_ps(o + 12, c3);
+}
+inline void LoadPixels(const float* c, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
+    c0 = _mm_loadu_ps(c), c1 = _mm_loadu_ps(c + 4), c2 = _mm_loadu_ps(c + 8);
+    c3 = _mm_loadu_ps(c + 12);
+    Transpose(c0, c1, c2, c3);
+}
+
 // Four little-endian units of the given size, each zero-extended into a lane; nothing beyond
 // the four units is read.
 inline __m128i LoadUnits(const uint8_t* p, uint32_t bytes) {
@@ -240,19 +254,30 @@ __attribute__((target("avx2"))) inline void Transpose8(__m256& a, __m256& b, __m
     d = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
+// The same per 128-bit half: pixels 2j and 2j + 1 side by side in vector j.
+__attribute__((target("avx2"))) inline void StorePixels8(float* o, __m256 c0, __m256 c1, __m256 c2,
+                                                         __m256 c3) {
+    Transpose8(c0, c1, c2, c3);
+    _mm256_storeu_ps(o, c0);
+    _mm256_storeu_ps(o + 8, c1);
+    _mm256_storeu_ps(o + 16, c2);
+    _mm256_storeu_ps(o + 24, c3);
+}
+__attribute__((target("avx2"))) inline void LoadPixels8(const float* c, __m256& c0, __m256& c1,
+                                                        __m256& c2, __m256& c3) {
+    c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + 8), c2 = _mm256_loadu_ps(c + 16);
+    c3 = _mm256_loadu_ps(c + 24);
+    Transpose8(c0, c1, c2, c3);
+}
+
 template <const PackedLayout& L>
 __attribute__((target("avx2"))) uint32_t DecodeAvx2(const uint8_t* p, uint32_t count, ColorF* out) {
     const uint32_t groups = count / 8;
     float* o = reinterpret_cast<float*>(out);
     for (uint32_t i = 0; i < groups; ++i, p += 8 * L.bytes, o += 32) {
         const __m256i units = EvenThenOdd(LoadUnits8<L.bytes>(p));
-        __m256 c0 = DecodeLanes8<L, 0>(units), c1 = DecodeLanes8<L, 1>(units);
-        __m256 c2 = DecodeLanes8<L, 2>(units), c3 = DecodeLanes8<L, 3>(units);
-        Transpose8(c0, c1, c2, c3);
-        _mm256_storeu_ps(o, c0);
-        _mm256_storeu_ps(o + 8, c1);
-        _mm256_storeu_ps(o + 16, c2);
-        _mm256_storeu_ps(o + 24, c3);
+        StorePixels8(o, DecodeLanes8<L, 0>(units), DecodeLanes8<L, 1>(units),
+                     DecodeLanes8<L, 2>(units), DecodeLanes8<L, 3>(units));
     }
     return groups * 8;
 }
@@ -356,9 +381,8 @@ __attribute__((target("avx2"))) uint32_t EncodeAvx2(uint8_t* p, uint32_t count, 
     const uint32_t groups = count / 8;
     const float* c = reinterpret_cast<const float*>(in);
     for (uint32_t i = 0; i < groups; ++i, p += 8 * L.bytes, c += 32) {
-        __m256 c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + 8);
-        __m256 c2 = _mm256_loadu_ps(c + 16), c3 = _mm256_loadu_ps(c + 24);
-        Transpose8(c0, c1, c2, c3);
+        __m256 c0, c1, c2, c3;
+        LoadPixels8(c, c0, c1, c2, c3);
         const __m256i units = _mm256_or_si256(
             _mm256_or_si256(EncodeLanes8<L, 0>(c0, thresholds), EncodeLanes8<L, 1>(c1, thresholds)),
             _mm256_or_si256(EncodeLanes8<L, 2>(c2, thresholds),
@@ -419,13 +443,8 @@ uint32_t DecodePackedPixelsSse2(const PackedLayout& layout, const uint8_t* p, ui
     float* o = reinterpret_cast<float*>(out);
     for (uint32_t i = 0; i < groups; ++i, p += 4 * layout.bytes, o += 16) {
         const __m128i units = LoadUnits(p, layout.bytes);
-        __m128 c0 = DecodeLanes(units, r), c1 = DecodeLanes(units, g);
-        __m128 c2 = DecodeLanes(units, b), c3 = DecodeLanes(units, a);
-        Transpose(c0, c1, c2, c3);
-        _mm_storeu_ps(o, c0);
-        _mm_storeu_ps(o + 4, c1);
-        _mm_storeu_ps(o + 8, c2);
-        _mm_storeu_ps(o + 12, c3);
+        StorePixels(o, DecodeLanes(units, r), DecodeLanes(units, g), DecodeLanes(units, b),
+                    DecodeLanes(units, a));
     }
     return groups * 4;
 }
@@ -438,9 +457,8 @@ uint32_t EncodePackedPixelsSse2(const PackedLayout& layout, uint8_t* p, uint32_t
     const uint32_t groups = count / 4;
     const float* c = reinterpret_cast<const float*>(in);
     for (uint32_t i = 0; i < groups; ++i, p += 4 * layout.bytes, c += 16) {
-        __m128 c0 = _mm_loadu_ps(c), c1 = _mm_loadu_ps(c + 4);
-        __m128 c2 = _mm_loadu_ps(c + 8), c3 = _mm_loadu_ps(c + 12);
-        Transpose(c0, c1, c2, c3);
+        __m128 c0, c1, c2, c3;
+        LoadPixels(c, c0, c1, c2, c3);
         const __m128i units = _mm_or_si128(
             _mm_or_si128(EncodeLanes(c0, thresholds, r), EncodeLanes(c1, thresholds, g)),
             _mm_or_si128(EncodeLanes(c2, thresholds, b), EncodeLanes(c3, thresholds, a)));

@@ -48,42 +48,38 @@ inline uint32_t FieldValue(uint32_t unit, Channel channel) {
 
 // The index selects the entry; an alpha stored beside it replaces the entry's.
 template <const FormatLayout& L>
-void PaletteCodec<L>::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    DecodeUnits<L>(RowAddress(*this, y, z), width, out, [this](uint32_t unit) {
-        ColorF c = palette[FieldValue(unit, L.r)];
+void DecodePaletteRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out) {
+    DecodeUnits<L>(RowAddress(codec, y, z), codec.width, out, [&codec](uint32_t unit) {
+        ColorF c = codec.palette[FieldValue(unit, L.r)];
         if constexpr (L.a.kind == CHANNEL_UNSIGNED) c.a = DecodeField(unit, L.a);
         return c;
     });
-    ApplyColorKey(out);
+    codec.ApplyColorKey(out);
 }
 
 // Where the palette holds the alpha, it counts in the search; else it is stored on its own.
 template <const FormatLayout& L>
-void PaletteCodec<L>::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    EncodeUnits<L>(RowAddress(*this, y, z), width, ThresholdRow(*this, y, z), in,
-                   [this](const ColorF& c, float threshold) {
+void EncodePaletteRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    EncodeUnits<L>(RowAddress(codec, y, z), codec.width, ThresholdRow(codec, y, z), in,
+                   [&codec](const ColorF& c, float threshold) {
                        constexpr bool PALETTE_ALPHA = L.a.kind == CHANNEL_INDEX;
-                       const uint32_t index = NearestEntry<PALETTE_ALPHA>(palette, c) << L.r.shift;
+                       const uint32_t index = NearestEntry<PALETTE_ALPHA>(codec.palette, c)
+                                              << L.r.shift;
                        if constexpr (PALETTE_ALPHA) return index;
                        return EncodeField(c.a, L.a, threshold) | index;
                    });
 }
 
-template <const FormatLayout& L>
-void LuminanceCodec<L>::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    DecodePackedRow<L>(*this, y, z, out);
-}
-
 // A level of the same threshold as the alpha; the level is not masked, as packed fields are not.
 // A lone 8-bit level has a vector form.
 template <const FormatLayout& L>
-void LuminanceCodec<L>::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(*this, y, z);
-    const float* t = ThresholdRow(*this, y, z);
+void EncodeLuminanceRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    uint8_t* p = RowAddress(codec, y, z);
+    const float* t = ThresholdRow(codec, y, z);
     if constexpr (L.bytes == 1 && L.r.bits == 8 && L.a.kind == CHANNEL_ABSENT) {
-        EncodeL8Row(in, width, t, p);
+        EncodeL8Row(in, codec.width, t, p);
     } else {
-        EncodeUnits<L>(p, width, t, in, [](const ColorF& c, float threshold) {
+        EncodeUnits<L>(p, codec.width, t, in, [](const ColorF& c, float threshold) {
             const double scale = double((1u << L.r.bits) - 1);
             const uint32_t level = uint32_t(QuantizeLuminance(c, scale, threshold)) << L.r.shift;
             return EncodeField(c.a, L.a, threshold) | level;
@@ -91,8 +87,10 @@ void LuminanceCodec<L>::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
     }
 }
 
-template class PaletteCodec<LAYOUT_P8>;
-template class PaletteCodec<LAYOUT_A8P8>;
-template class LuminanceCodec<LAYOUT_L8>;
-template class LuminanceCodec<LAYOUT_A8L8>;
-template class LuminanceCodec<LAYOUT_A4L4>;
+template void DecodePaletteRow<LAYOUT_P8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodePaletteRow<LAYOUT_P8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodePaletteRow<LAYOUT_A8P8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodePaletteRow<LAYOUT_A8P8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void EncodeLuminanceRow<LAYOUT_L8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void EncodeLuminanceRow<LAYOUT_A8L8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void EncodeLuminanceRow<LAYOUT_A4L4>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);

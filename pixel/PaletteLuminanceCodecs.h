@@ -4,28 +4,17 @@
 // class instantiated with the format's row.
 #pragma once
 
-#include "layout/FormatLayouts.h"
-#include "pixel/PixelCodec.h"
+#include "pixel/CodecRows.h"
+
+// The palette and luminance rows; instantiated for their formats in PaletteLuminanceCodecs.cpp.
+template <const FormatLayout& L>
+void DecodePaletteRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out);
+template <const FormatLayout& L>
+void EncodePaletteRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in);
+template <const FormatLayout& L>
+void EncodeLuminanceRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in);
 
 template <const FormatLayout& L>
-class PaletteCodec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
-};
-
+using PaletteCodec = FixedCodec<DecodePaletteRow<L>, EncodePaletteRow<L>>;
 template <const FormatLayout& L>
-class LuminanceCodec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override;
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override;
-};
-
-// Instantiated in PaletteLuminanceCodecs.cpp.
-extern template class PaletteCodec<LAYOUT_P8>;
-extern template class PaletteCodec<LAYOUT_A8P8>;
-extern template class LuminanceCodec<LAYOUT_L8>;
-extern template class LuminanceCodec<LAYOUT_A8L8>;
-extern template class LuminanceCodec<LAYOUT_A4L4>;
+using LuminanceCodec = FixedCodec<DecodePackedRow<L>, EncodeLuminanceRow<L>>;

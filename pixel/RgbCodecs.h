@@ -7,13 +7,4 @@
 #include "pixel/CodecRows.h"
 
 template <const FormatLayout& L>
-class PackedCodec final : public PixelCodec {
-public:
-    using PixelCodec::PixelCodec;
-    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override {
-        DecodePackedRow<L>(*this, y, z, out);
-    }
-    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override {
-        EncodePackedRow<L>(*this, y, z, in);
-    }
-};
+using PackedCodec = FixedCodec<DecodePackedRow<L>, EncodePackedRow<L>>;

@@ -233,9 +233,10 @@ void AverageRowPlain(const AveragerLayout& layout, const uint8_t* upper, const u
     }
 }
 
+#if defined(__SSE2__)
+
 uint32_t AverageRowSse2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
-#if defined(__SSE2__)
     if (layout.bytes == 4 && HasByteFields(layout)) {
         return AverageBytes4(FieldMask(layout), upper, lower, count, out);
     }
@@ -243,37 +244,56 @@ uint32_t AverageRowSse2(const AveragerLayout& layout, const uint8_t* upper, cons
         return AverageBytes1(FieldMask(layout), upper, lower, count, out);
     }
     if (layout.bytes == 2) return AverageFields2(layout, upper, lower, count, out);
-#else
-    (void)layout, (void)upper, (void)lower, (void)count, (void)out;
-#endif
     return 0;
 }
 
 uint32_t AverageRowAvx2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
-#if defined(__SSE2__)
     if (layout.bytes == 4 && HasByteFields(layout) && HasCpuFeature(CPU_AVX2)) {
         NoteWideForm(CPU_AVX2);
         return AverageBytes4Avx2(FieldMask(layout), upper, lower, count, out);
     }
-#else
-    (void)layout, (void)upper, (void)lower, (void)count, (void)out;
-#endif
     return 0;
 }
+
+#else
+
+// Without SSE2 there are no vector forms: the plain loop does every pixel.
+uint32_t AverageRowSse2(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+uint32_t AverageRowAvx2(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+
+#endif
+
+namespace {
+
+// Runs form over the destination pixels from done to count; returns how many it wrote.
+template <typename Form>
+uint32_t ResumeAt(Form form, uint32_t done, const AveragerLayout& layout, const uint8_t* upper,
+                  const uint8_t* lower, uint32_t count, uint8_t* out) {
+    const size_t doneBytes = size_t(done) * layout.bytes;
+    return form(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
+                out + doneBytes);
+}
+
+}  // namespace
 
 uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
     const uint32_t wide = AverageRowAvx2(layout, upper, lower, count, out);
-    const size_t wideBytes = size_t(wide) * layout.bytes;
-    return wide + AverageRowSse2(layout, upper + 2 * wideBytes, lower + 2 * wideBytes, count - wide,
-                                 out + wideBytes);
+    return wide + ResumeAt(AverageRowSse2, wide, layout, upper, lower, count, out);
 }
 
 void AverageRow(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                 uint32_t count, uint8_t* out) {
     const uint32_t done = AverageRowFast(layout, upper, lower, count, out);
-    const size_t doneBytes = size_t(done) * layout.bytes;
-    AverageRowPlain(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
-                    out + doneBytes);
+    ResumeAt(
+        [](const AveragerLayout& l, const uint8_t* u, const uint8_t* d, uint32_t n, uint8_t* o) {
+            AverageRowPlain(l, u, d, n, o);
+            return n;
+        },
+        done, layout, upper, lower, count, out);
 }
