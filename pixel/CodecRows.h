@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "layout/FormatLayouts.h"
 #include "pixel/PixelCodec.h"
 
 // The single-precision values nearest 1 / (2^n - 1); a full field times its reciprocal is 1.0.
@@ -76,29 +77,36 @@ inline int32_t Quantize(float c, float scale, float threshold) {
     return TruncateToInt(v);
 }
 
-// An unsigned field of a packed unit; bits 0 marks a channel the format lacks, which decodes as
-// 1.0 and is not stored.
-struct Field {
-    uint8_t shift;
-    uint8_t bits;
-};
-// A format that differs from its family only as data: unit size and where each channel lies.
-struct PackedLayout {
-    uint32_t bytes;
-    Field r, g, b, a;
-};
+// The packed codecs' names for a format's row and one of its channels.
+using PackedLayout = FormatLayout;
+using Field = Channel;
 
+// An unsigned field of a packed unit, or the value of a channel the format lacks.
 inline float DecodeField(uint32_t unit, Field field) {
-    if (field.bits == 0) return 1.0f;
+    if (field.bits == 0) return field.absent;
     const uint32_t value = (unit >> field.shift) & ((1u << field.bits) - 1);
     return float(value) * UnsignedFieldReciprocal(field.bits);
 }
 
-// Fields are combined without masking: a value outside [0, 1] may spill into its neighbour.
+// Fields are combined without masking: a value outside [0, 1] may spill into its neighbour. A
+// lacking channel is not stored.
 inline uint32_t EncodeField(float c, Field field, float threshold) {
     if (field.bits == 0) return 0;
     const float scale = float((1u << field.bits) - 1);
     return uint32_t(Quantize(c, scale, threshold)) << field.shift;
+}
+
+// The plain loops of every fixed-format codec: unit x of p decoded by colorOf(unit), and pixel x
+// encoded by unitOf(c, t[x & 3]), one unit of L.bytes little-endian bytes each.
+template <const FormatLayout& L, typename ColorOf>
+void DecodeUnits(const uint8_t* p, uint32_t count, ColorF* out, ColorOf colorOf) {
+    for (uint32_t x = 0; x < count; ++x, p += L.bytes) out[x] = colorOf(LoadUnit<L.bytes>(p));
+}
+template <const FormatLayout& L, typename UnitOf>
+void EncodeUnits(uint8_t* p, uint32_t count, const float* t, const ColorF* in, UnitOf unitOf) {
+    for (uint32_t x = 0; x < count; ++x, p += L.bytes) {
+        StoreUnit<L.bytes>(p, unitOf(in[x], t[x & 3]));
+    }
 }
 
 // The plain loops over count pixels of a packed format, the reference for every faster form:
@@ -106,29 +114,25 @@ inline uint32_t EncodeField(float c, Field field, float threshold) {
 // every field of a pixel, and channels the format lacks are ignored.
 template <const PackedLayout& L>
 void DecodePackedPixels(const uint8_t* p, uint32_t count, ColorF* out) {
-    for (uint32_t x = 0; x < count; ++x, p += L.bytes) {
-        const uint32_t unit = LoadUnit<L.bytes>(p);
-        out[x] = {DecodeField(unit, L.r), DecodeField(unit, L.g), DecodeField(unit, L.b),
-                  DecodeField(unit, L.a)};
-    }
+    DecodeUnits<L>(p, count, out, [](uint32_t unit) {
+        return ColorF{DecodeField(unit, L.r), DecodeField(unit, L.g), DecodeField(unit, L.b),
+                      DecodeField(unit, L.a)};
+    });
 }
 template <const PackedLayout& L>
 void EncodePackedPixels(uint8_t* p, uint32_t count, const float* t, const ColorF* in) {
-    for (uint32_t x = 0; x < count; ++x, p += L.bytes) {
-        const float threshold = t[x & 3];
-        const ColorF& c = in[x];
-        const uint32_t unit = EncodeField(c.r, L.r, threshold) | EncodeField(c.g, L.g, threshold) |
-                              EncodeField(c.b, L.b, threshold) | EncodeField(c.a, L.a, threshold);
-        StoreUnit<L.bytes>(p, unit);
-    }
+    EncodeUnits<L>(p, count, t, in, [](const ColorF& c, float threshold) {
+        return EncodeField(c.r, L.r, threshold) | EncodeField(c.g, L.g, threshold) |
+               EncodeField(c.b, L.b, threshold) | EncodeField(c.a, L.a, threshold);
+    });
 }
 
 // Vector forms of the loops above for the first pixels of a row, in groups of four; each returns
 // how many pixels it did (a multiple of 4, or 0 where there is no vector form). The Fast forms
 // are the one choice: AVX2 where the processor has it and the layout has AVX2 kernels, else
 // SSE2. The Sse2 and Avx2 forms are that choice's parts (Avx2 does 0 pixels where it does not
-// apply), named so that tests can hold each against the plain loops. Defined in
-// PackedRowsFast.cpp.
+// apply), named so that tests can hold each against the plain loops. The AVX2 kernels know a
+// row by its address: pass the row of layout/ itself, not a copy. Defined in PackedRowsFast.cpp.
 uint32_t DecodePackedPixelsFast(const PackedLayout& layout, const uint8_t* p, uint32_t count,
                                 ColorF* out);
 uint32_t EncodePackedPixelsFast(const PackedLayout& layout, uint8_t* p, uint32_t count,
@@ -161,3 +165,16 @@ void EncodePackedRow(const PixelCodec& codec, uint32_t y, uint32_t z, const Colo
     const uint32_t done = EncodePackedPixelsFast(L, p, codec.width, t, in);
     EncodePackedPixels<L>(p + size_t(done) * L.bytes, codec.width - done, t, in + done);
 }
+
+using RowDecoder = void (*)(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out);
+using RowEncoder = void (*)(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in);
+
+// Every fixed-format codec: the base and the row loops of its family, instantiated with the
+// format's row (PackedCodec, LuminanceCodec, PaletteCodec, BumpCodec).
+template <RowDecoder DECODE, RowEncoder ENCODE>
+class FixedCodec final : public PixelCodec {
+public:
+    using PixelCodec::PixelCodec;
+    void DecodeRow(uint32_t y, uint32_t z, ColorF* out) override { DECODE(*this, y, z, out); }
+    void EncodeRow(uint32_t y, uint32_t z, const ColorF* in) override { ENCODE(*this, y, z, in); }
+};

@@ -15,14 +15,6 @@ namespace {
 
 constexpr float WRITE_BACK_THRESHOLD = 0.5f;  // write-back rounds and never dithers
 
-bool IsPremultiplied(D3DFORMAT format) {
-    return format == D3DFMT_DXT2 || format == D3DFMT_DXT4;
-}
-
-uint32_t BlockBytes(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 ? 8 : 16;
-}
-
 // The box's right edge rounded up to a multiple of 4; 0 when that does not fit 32 bits.
 uint32_t AlignedRight(const D3DBOX& box) {
     const uint64_t rounded = (uint64_t(box.Right) + 3) & ~uint64_t(3);
@@ -89,7 +81,7 @@ DxtCodec::~DxtCodec() {
 
 uint8_t* DxtCodec::BlockAddress(uint32_t row, uint32_t slice, uint32_t column) const {
     return pixels + size_t(slice) * slicePitch + size_t(row / 4) * rowPitch +
-           size_t(column / 4) * BlockBytes(format);
+           size_t(column / 4) * LayoutOf(format).bytes;
 }
 
 HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
@@ -112,7 +104,7 @@ HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
     if (cachedRowBegin >= furthestBlockRow) furthestBlockRow = cachedRowBegin;
     if (!read && !revisited && !partlyOutsideBox) return S_OK;
 
-    const bool premultiplied = IsPremultiplied(format);
+    const bool premultiplied = LayoutOf(format).premultiplied;
     for (uint32_t bx = alignedLeft; bx < alignedRight; bx += 4) {
         const uint8_t* block = BlockAddress(row, slice, bx);
         uint32_t packed[16];
@@ -146,7 +138,7 @@ HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
 
 void DxtCodec::WriteBackBlockRow() {
     if (!dirty || !buffersValid) return;
-    const bool premultiplied = IsPremultiplied(format);
+    const bool premultiplied = LayoutOf(format).premultiplied;
     // Blocks are compressed eight at a time, consecutive in the block row.
     constexpr uint32_t BATCH = 8;
     void (*const encodeBlocks)(uint32_t(*)[16], uint32_t, uint8_t*) =

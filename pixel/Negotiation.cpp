@@ -4,6 +4,7 @@
 #include "pixel/Negotiation.h"
 
 #include "gfx/Ref.h"
+#include "layout/FormatLayouts.h"
 #include "pixel/FormatTable.h"
 #include "pixel/PixelRegion.h"
 
@@ -74,11 +75,6 @@ uint32_t Log2(uint32_t powerOfTwo) {
         ++n;
     }
     return n;
-}
-
-bool IsDxtFormat(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
-           format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
 }
 
 // Lowers *v to limit times other, the product taken in 64 bits so that a large limit cannot wrap
@@ -202,7 +198,7 @@ HRESULT NegotiateRequirements(IDirect3DDevice8* device, UINT* width, UINT* heigh
     ClampToDeviceLimits(&e, facts.caps, traits);
     if (!RaiseWhereDeviceNeedsPowersOfTwo(&e, facts.caps, traits)) return D3DERR_INVALIDCALL;
     const D3DFORMAT wanted = format ? *format : D3DFMT_UNKNOWN;
-    if (format && IsDxtFormat(wanted)) {
+    if (format && LayoutOf(wanted).IsBlockCompressed()) {
         if (!RoundUpToBlocks(&e.w) || !RoundUpToBlocks(&e.h)) return D3DERR_INVALIDCALL;
     }
     const uint32_t n =

@@ -1,7 +1,7 @@
 // pixel/PackedRowsFast.cpp
 // Vector forms of the packed row loops, one pixel per lane: SSE2 for any layout, and AVX2 forms
-// compiled per known layout (chosen at run time when the processor has AVX2). Each lane does the
-// plain loop's operations in its order: decoding converts the field to float and multiplies by
+// compiled per packed format's row (chosen at run time when the processor has AVX2). Each lane does
+// the plain loop's operations in its order: decoding converts the field to float and multiplies by
 // the same reciprocal; encoding multiplies, adds the threshold and truncates (cvttps2dq gives
 // 0x80000000 for NaN and out-of-range values, as TruncateToInt does), then shifts and combines
 // the fields without masking. The results are the plain loop's bit for bit.
@@ -16,7 +16,7 @@
 namespace {
 
 // One field as vectors: its shift, mask and reciprocal; a lacking channel has mask 0 and adds
-// the bits of 1.0 when decoded, and keeps nothing when encoded.
+// the bits of its absent value when decoded, and keeps nothing when encoded.
 struct FieldLanes {
     __m128i shift;
     __m128i mask;
@@ -33,13 +33,14 @@ FieldLanes MakeFieldLanes(Field field) {
     lanes.shift = _mm_cvtsi32_si128(field.shift);
     lanes.mask = _mm_set1_epi32(int32_t(mask));
     lanes.recip = _mm_set1_ps(present ? UnsignedFieldReciprocal(field.bits) : 0.0f);
-    lanes.oneIfLacking = _mm_set1_ps(present ? 0.0f : 1.0f);
+    lanes.oneIfLacking = _mm_set1_ps(present ? 0.0f : field.absent);
     lanes.scale = _mm_set1_ps(float(mask));
     lanes.keep = _mm_set1_epi32(present ? -1 : 0);
     return lanes;
 }
 
-// The +0.0 of a present field OR-ed in changes nothing; a lacking field's 0 * 0 OR 1.0 is 1.0.
+// The +0.0 of a present field OR-ed in changes nothing; a lacking field's 0 * 0 OR its absent
+// value is that value.
 inline __m128 DecodeLanes(__m128i units, const FieldLanes& f) {
     const __m128i value = _mm_and_si128(_mm_srl_epi32(units, f.shift), f.mask);
     return _mm_or_ps(_mm_mul_ps(_mm_cvtepi32_ps(value), f.recip), f.oneIfLacking);
@@ -59,6 +60,20 @@ inline void Transpose(__m128& a, __m128& b, __m128& c, __m128& d) {
     b = _mm_movehl_ps(t1, t0);
     c = _mm_movelh_ps(t2, t3);
     d = _mm_movehl_ps(t3, t2);
+}
+
+// Channel vectors of four pixels stored as their four ColorF, and the reverse.
+inline void StorePixels(float* o, __m128 c0, __m128 c1, __m128 c2, __m128 c3) {
+    Transpose(c0, c1, c2, c3);
+    _mm_storeu_ps(o, c0);
+    _mm_storeu_ps(o + 4, c1);
+    _mm_storeu_ps(o + 8, c2);
+    _mm_storeu_ps(o + 12, c3);
+}
+inline void LoadPixels(const float* c, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
+    c0 = _mm_loadu_ps(c), c1 = _mm_loadu_ps(c + 4), c2 = _mm_loadu_ps(c + 8);
+    c3 = _mm_loadu_ps(c + 12);
+    Transpose(c0, c1, c2, c3);
 }
 
 // Four little-endian units of the given size, each zero-extended into a lane; nothing beyond
@@ -126,7 +141,7 @@ inline void StoreUnits(uint8_t* p, uint32_t bytes, __m128i units) {
     }
 }
 
-// ---- AVX2: eight pixels per step, the layout known at compile time ----
+// ---- AVX2: eight pixels per step, the row known at compile time ----
 //
 // Decoding loads eight units and reorders them to pixels 0 2 4 6 | 1 3 5 7, so that the 4x4
 // transposes within each 128-bit half leave pixels 2j and 2j + 1 side by side in vector j.
@@ -190,10 +205,19 @@ __attribute__((target("avx2"))) inline void StoreUnits8(uint8_t* p, __m256i unit
     }
 }
 
-template <Field F, uint32_t BYTES>
+// Channel C (red, green, blue, alpha) of a row.
+template <const PackedLayout& L, uint32_t C>
+constexpr Field FIELD = C == 0   ? L.r
+                        : C == 1 ? L.g
+                        : C == 2 ? L.b
+                                 : L.a;
+
+template <const PackedLayout& L, uint32_t C>
 __attribute__((target("avx2"))) inline __m256 DecodeLanes8(__m256i units) {
+    constexpr Field F = FIELD<L, C>;
+    constexpr uint32_t BYTES = L.bytes;
     if constexpr (F.bits == 0) {
-        return _mm256_set1_ps(1.0f);
+        return _mm256_set1_ps(F.absent);
     } else {
         __m256i value = units;
         if constexpr (F.shift != 0) value = _mm256_srli_epi32(value, F.shift);
@@ -206,8 +230,9 @@ __attribute__((target("avx2"))) inline __m256 DecodeLanes8(__m256i units) {
     }
 }
 
-template <Field F>
+template <const PackedLayout& L, uint32_t C>
 __attribute__((target("avx2"))) inline __m256i EncodeLanes8(__m256 c, __m256 threshold) {
+    constexpr Field F = FIELD<L, C>;
     if constexpr (F.bits == 0) {
         return _mm256_setzero_si256();
     } else {
@@ -229,19 +254,30 @@ __attribute__((target("avx2"))) inline void Transpose8(__m256& a, __m256& b, __m
     d = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
-template <PackedLayout L>
+// The same per 128-bit half: pixels 2j and 2j + 1 side by side in vector j.
+__attribute__((target("avx2"))) inline void StorePixels8(float* o, __m256 c0, __m256 c1, __m256 c2,
+                                                         __m256 c3) {
+    Transpose8(c0, c1, c2, c3);
+    _mm256_storeu_ps(o, c0);
+    _mm256_storeu_ps(o + 8, c1);
+    _mm256_storeu_ps(o + 16, c2);
+    _mm256_storeu_ps(o + 24, c3);
+}
+__attribute__((target("avx2"))) inline void LoadPixels8(const float* c, __m256& c0, __m256& c1,
+                                                        __m256& c2, __m256& c3) {
+    c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + 8), c2 = _mm256_loadu_ps(c + 16);
+    c3 = _mm256_loadu_ps(c + 24);
+    Transpose8(c0, c1, c2, c3);
+}
+
+template <const PackedLayout& L>
 __attribute__((target("avx2"))) uint32_t DecodeAvx2(const uint8_t* p, uint32_t count, ColorF* out) {
     const uint32_t groups = count / 8;
     float* o = reinterpret_cast<float*>(out);
     for (uint32_t i = 0; i < groups; ++i, p += 8 * L.bytes, o += 32) {
         const __m256i units = EvenThenOdd(LoadUnits8<L.bytes>(p));
-        __m256 c0 = DecodeLanes8<L.r, L.bytes>(units), c1 = DecodeLanes8<L.g, L.bytes>(units);
-        __m256 c2 = DecodeLanes8<L.b, L.bytes>(units), c3 = DecodeLanes8<L.a, L.bytes>(units);
-        Transpose8(c0, c1, c2, c3);
-        _mm256_storeu_ps(o, c0);
-        _mm256_storeu_ps(o + 8, c1);
-        _mm256_storeu_ps(o + 16, c2);
-        _mm256_storeu_ps(o + 24, c3);
+        StorePixels8(o, DecodeLanes8<L, 0>(units), DecodeLanes8<L, 1>(units),
+                     DecodeLanes8<L, 2>(units), DecodeLanes8<L, 3>(units));
     }
     return groups * 8;
 }
@@ -249,10 +285,10 @@ __attribute__((target("avx2"))) uint32_t DecodeAvx2(const uint8_t* p, uint32_t c
 // Layouts whose present fields are whole bytes of the unit decode without a transpose: one
 // byte shuffle spreads the bytes of two pixels into the lanes of their channels.
 constexpr bool IsByteField(Field f) {
-    return f.bits == 0 || (f.bits == 8 && f.shift % 8 == 0);
+    return f.bits == 0 || f.IsWholeByte();
 }
 
-template <PackedLayout L>
+template <const PackedLayout& L>
 constexpr bool HAS_BYTE_FIELDS = IsByteField(L.r) && IsByteField(L.g) && IsByteField(L.b) &&
                                  IsByteField(L.a);
 
@@ -271,7 +307,7 @@ struct ByteSpreads {
     int8_t masks[4][32];
 };
 
-template <PackedLayout L>
+template <const PackedLayout& L>
 constexpr ByteSpreads MakeByteSpreads() {
     ByteSpreads spreads{};
     const Field fields[4] = {L.r, L.g, L.b, L.a};
@@ -290,17 +326,17 @@ constexpr ByteSpreads MakeByteSpreads() {
     return spreads;
 }
 
-template <PackedLayout L>
+template <const PackedLayout& L>
 constexpr ByteSpreads BYTE_SPREADS = MakeByteSpreads<L>();
 
-template <PackedLayout L>
+template <const PackedLayout& L>
 __attribute__((target("avx2"))) uint32_t DecodeBytesAvx2(const uint8_t* p, uint32_t count,
                                                          ColorF* out) {
     const Field fields[4] = {L.r, L.g, L.b, L.a};
     float recip[4], ones[4];
     for (int c = 0; c < 4; ++c) {
         recip[c] = fields[c].bits == 0 ? 0.0f : RECIP_255;
-        ones[c] = fields[c].bits == 0 ? 1.0f : 0.0f;
+        ones[c] = fields[c].bits == 0 ? fields[c].absent : 0.0f;
     }
     const __m256 scale = _mm256_setr_ps(recip[0], recip[1], recip[2], recip[3], recip[0], recip[1],
                                         recip[2], recip[3]);
@@ -336,7 +372,7 @@ __attribute__((target("avx2"))) uint32_t DecodeBytesAvx2(const uint8_t* p, uint3
     return groups * 8;
 }
 
-template <PackedLayout L>
+template <const PackedLayout& L>
 __attribute__((target("avx2"))) uint32_t EncodeAvx2(uint8_t* p, uint32_t count, const float* t,
                                                     const ColorF* in) {
     // Lanes hold pixels 0 2 4 6 | 1 3 5 7 of each group, which use t[0] t[2] t[0] t[2] and
@@ -345,12 +381,12 @@ __attribute__((target("avx2"))) uint32_t EncodeAvx2(uint8_t* p, uint32_t count, 
     const uint32_t groups = count / 8;
     const float* c = reinterpret_cast<const float*>(in);
     for (uint32_t i = 0; i < groups; ++i, p += 8 * L.bytes, c += 32) {
-        __m256 c0 = _mm256_loadu_ps(c), c1 = _mm256_loadu_ps(c + 8);
-        __m256 c2 = _mm256_loadu_ps(c + 16), c3 = _mm256_loadu_ps(c + 24);
-        Transpose8(c0, c1, c2, c3);
+        __m256 c0, c1, c2, c3;
+        LoadPixels8(c, c0, c1, c2, c3);
         const __m256i units = _mm256_or_si256(
-            _mm256_or_si256(EncodeLanes8<L.r>(c0, thresholds), EncodeLanes8<L.g>(c1, thresholds)),
-            _mm256_or_si256(EncodeLanes8<L.b>(c2, thresholds), EncodeLanes8<L.a>(c3, thresholds)));
+            _mm256_or_si256(EncodeLanes8<L, 0>(c0, thresholds), EncodeLanes8<L, 1>(c1, thresholds)),
+            _mm256_or_si256(EncodeLanes8<L, 2>(c2, thresholds),
+                            EncodeLanes8<L, 3>(c3, thresholds)));
         StoreUnits8<L.bytes>(p, NaturalOrder(units));
     }
     return groups * 8;
@@ -359,50 +395,37 @@ __attribute__((target("avx2"))) uint32_t EncodeAvx2(uint8_t* p, uint32_t count, 
 using DecodeKernel = uint32_t (*)(const uint8_t*, uint32_t, ColorF*);
 using EncodeKernel = uint32_t (*)(uint8_t*, uint32_t, const float*, const ColorF*);
 
+// Kernels are keyed by the row itself, never by a copy of its values: the codecs pass their row
+// by reference, so editing a row changes its kernels with it.
 struct Avx2Kernels {
-    PackedLayout layout;
+    const PackedLayout* layout;
     DecodeKernel decode;
     EncodeKernel encode;
 };
 
-template <PackedLayout L>
+template <const PackedLayout& L>
 constexpr Avx2Kernels KernelsOf() {
     if constexpr (HAS_BYTE_FIELDS<L>) {
-        return {L, DecodeBytesAvx2<L>, EncodeAvx2<L>};
+        return {&L, DecodeBytesAvx2<L>, EncodeAvx2<L>};
     } else {
-        return {L, DecodeAvx2<L>, EncodeAvx2<L>};
+        return {&L, DecodeAvx2<L>, EncodeAvx2<L>};
     }
 }
 
-// The RGB and alpha layouts, then luminance L8, A8L8 and A4L4.
+// The RGB and alpha rows, then luminance.
 constexpr Avx2Kernels AVX2_KERNELS[] = {
-    KernelsOf<PackedLayout{3, {16, 8}, {8, 8}, {0, 8}, {0, 0}}>(),
-    KernelsOf<PackedLayout{4, {16, 8}, {8, 8}, {0, 8}, {24, 8}}>(),
-    KernelsOf<PackedLayout{4, {16, 8}, {8, 8}, {0, 8}, {0, 0}}>(),
-    KernelsOf<PackedLayout{2, {11, 5}, {5, 6}, {0, 5}, {0, 0}}>(),
-    KernelsOf<PackedLayout{2, {10, 5}, {5, 5}, {0, 5}, {0, 0}}>(),
-    KernelsOf<PackedLayout{2, {10, 5}, {5, 5}, {0, 5}, {15, 1}}>(),
-    KernelsOf<PackedLayout{2, {8, 4}, {4, 4}, {0, 4}, {12, 4}}>(),
-    KernelsOf<PackedLayout{1, {5, 3}, {2, 3}, {0, 2}, {0, 0}}>(),
-    KernelsOf<PackedLayout{1, {0, 0}, {0, 0}, {0, 0}, {0, 8}}>(),
-    KernelsOf<PackedLayout{2, {5, 3}, {2, 3}, {0, 2}, {8, 8}}>(),
-    KernelsOf<PackedLayout{2, {8, 4}, {4, 4}, {0, 4}, {0, 0}}>(),
-    KernelsOf<PackedLayout{1, {0, 8}, {0, 8}, {0, 8}, {0, 0}}>(),
-    KernelsOf<PackedLayout{2, {0, 8}, {0, 8}, {0, 8}, {8, 8}}>(),
-    KernelsOf<PackedLayout{1, {0, 4}, {0, 4}, {0, 4}, {4, 4}}>(),
+    KernelsOf<LAYOUT_R8G8B8>(),   KernelsOf<LAYOUT_A8R8G8B8>(), KernelsOf<LAYOUT_X8R8G8B8>(),
+    KernelsOf<LAYOUT_R5G6B5>(),   KernelsOf<LAYOUT_X1R5G5B5>(), KernelsOf<LAYOUT_A1R5G5B5>(),
+    KernelsOf<LAYOUT_A4R4G4B4>(), KernelsOf<LAYOUT_R3G3B2>(),   KernelsOf<LAYOUT_A8>(),
+    KernelsOf<LAYOUT_A8R3G3B2>(), KernelsOf<LAYOUT_X4R4G4B4>(), KernelsOf<LAYOUT_L8>(),
+    KernelsOf<LAYOUT_A8L8>(),     KernelsOf<LAYOUT_A4L4>(),
 };
 
-bool SameField(Field a, Field b) {
-    return a.shift == b.shift && a.bits == b.bits;
-}
-
-// The AVX2 kernels of a layout, or null for a layout without them or a processor without AVX2.
+// The AVX2 kernels of a row, or null for a row without them or a processor without AVX2.
 const Avx2Kernels* FindAvx2Kernels(const PackedLayout& layout) {
     if (!HasCpuFeature(CPU_AVX2)) return nullptr;
     for (const Avx2Kernels& k : AVX2_KERNELS) {
-        if (k.layout.bytes == layout.bytes && SameField(k.layout.r, layout.r) &&
-            SameField(k.layout.g, layout.g) && SameField(k.layout.b, layout.b) &&
-            SameField(k.layout.a, layout.a)) {
+        if (k.layout == &layout) {
             NoteWideForm(CPU_AVX2);
             return &k;
         }
@@ -420,13 +443,8 @@ uint32_t DecodePackedPixelsSse2(const PackedLayout& layout, const uint8_t* p, ui
     float* o = reinterpret_cast<float*>(out);
     for (uint32_t i = 0; i < groups; ++i, p += 4 * layout.bytes, o += 16) {
         const __m128i units = LoadUnits(p, layout.bytes);
-        __m128 c0 = DecodeLanes(units, r), c1 = DecodeLanes(units, g);
-        __m128 c2 = DecodeLanes(units, b), c3 = DecodeLanes(units, a);
-        Transpose(c0, c1, c2, c3);
-        _mm_storeu_ps(o, c0);
-        _mm_storeu_ps(o + 4, c1);
-        _mm_storeu_ps(o + 8, c2);
-        _mm_storeu_ps(o + 12, c3);
+        StorePixels(o, DecodeLanes(units, r), DecodeLanes(units, g), DecodeLanes(units, b),
+                    DecodeLanes(units, a));
     }
     return groups * 4;
 }
@@ -439,9 +457,8 @@ uint32_t EncodePackedPixelsSse2(const PackedLayout& layout, uint8_t* p, uint32_t
     const uint32_t groups = count / 4;
     const float* c = reinterpret_cast<const float*>(in);
     for (uint32_t i = 0; i < groups; ++i, p += 4 * layout.bytes, c += 16) {
-        __m128 c0 = _mm_loadu_ps(c), c1 = _mm_loadu_ps(c + 4);
-        __m128 c2 = _mm_loadu_ps(c + 8), c3 = _mm_loadu_ps(c + 12);
-        Transpose(c0, c1, c2, c3);
+        __m128 c0, c1, c2, c3;
+        LoadPixels(c, c0, c1, c2, c3);
         const __m128i units = _mm_or_si128(
             _mm_or_si128(EncodeLanes(c0, thresholds, r), EncodeLanes(c1, thresholds, g)),
             _mm_or_si128(EncodeLanes(c2, thresholds, b), EncodeLanes(c3, thresholds, a)));

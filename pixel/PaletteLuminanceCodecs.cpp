@@ -1,7 +1,8 @@
 // pixel/PaletteLuminanceCodecs.cpp
 // Palette decoding is a lookup; encoding searches all 256 entries for the nearest colour, never
-// dithered, ties keeping the lowest index. Luminance decodes through the packed row loop (the
-// level in all three colour channels) and encodes one weighted sum per pixel.
+// dithered, ties keeping the lowest index, and quantises a stored alpha. Luminance decodes through
+// the packed row loop (the level in all three colour channels) and encodes one weighted sum per
+// pixel.
 #include "pixel/PaletteLuminanceCodecs.h"
 
 #include <cfloat>
@@ -10,11 +11,6 @@
 #include "pixel/LuminanceRows.h"
 
 namespace {
-
-// The luminance level fills red, green and blue; a lacking alpha decodes as 1.0.
-constexpr PackedLayout LAYOUT_L8 = {1, {0, 8}, {0, 8}, {0, 8}, {0, 0}};
-constexpr PackedLayout LAYOUT_A8L8 = {2, {0, 8}, {0, 8}, {0, 8}, {8, 8}};
-constexpr PackedLayout LAYOUT_A4L4 = {1, {0, 4}, {0, 4}, {0, 4}, {4, 4}};
 
 // Squared distances summed alpha, blue, green, red (or blue, green, red), each step rounded to
 // single precision; the first strictly smaller distance wins.
@@ -44,74 +40,57 @@ uint32_t NearestEntry(const ColorF* palette, const ColorF& c) {
     return best;
 }
 
+inline uint32_t FieldValue(uint32_t unit, Channel channel) {
+    return (unit >> channel.shift) & ((1u << channel.bits) - 1);
+}
+
 }  // namespace
 
-void P8Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    const uint8_t* p = RowAddress(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x) out[x] = palette[p[x]];
-    ApplyColorKey(out);
+// The index selects the entry; an alpha stored beside it replaces the entry's.
+template <const FormatLayout& L>
+void DecodePaletteRow(const PixelCodec& codec, uint32_t y, uint32_t z, ColorF* out) {
+    DecodeUnits<L>(RowAddress(codec, y, z), codec.width, out, [&codec](uint32_t unit) {
+        ColorF c = codec.palette[FieldValue(unit, L.r)];
+        if constexpr (L.a.kind == CHANNEL_UNSIGNED) c.a = DecodeField(unit, L.a);
+        return c;
+    });
+    codec.ApplyColorKey(out);
 }
 
-void P8Codec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x) p[x] = uint8_t(NearestEntry<true>(palette, in[x]));
+// Where the palette holds the alpha, it counts in the search; else it is stored on its own.
+template <const FormatLayout& L>
+void EncodePaletteRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    EncodeUnits<L>(RowAddress(codec, y, z), codec.width, ThresholdRow(codec, y, z), in,
+                   [&codec](const ColorF& c, float threshold) {
+                       constexpr bool PALETTE_ALPHA = L.a.kind == CHANNEL_INDEX;
+                       const uint32_t index = NearestEntry<PALETTE_ALPHA>(codec.palette, c)
+                                              << L.r.shift;
+                       if constexpr (PALETTE_ALPHA) return index;
+                       return EncodeField(c.a, L.a, threshold) | index;
+                   });
 }
 
-void A8P8Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    const uint8_t* p = RowAddress(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x, p += 2) {
-        out[x] = palette[p[0]];
-        out[x].a = float(p[1]) * RECIP_255;
-    }
-    ApplyColorKey(out);
-}
-
-void A8P8Codec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(*this, y, z);
-    const float* t = ThresholdRow(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x, p += 2) {
-        const uint32_t index = NearestEntry<false>(palette, in[x]);
-        const uint32_t alpha = uint32_t(Quantize(in[x].a, 255.0f, t[x & 3]));
-        StoreUnit<2>(p, (alpha << 8) | index);
-    }
-}
-
-void L8Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    DecodePackedRow<LAYOUT_L8>(*this, y, z, out);
-}
-
-void L8Codec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(*this, y, z);
-    const float* t = ThresholdRow(*this, y, z);
-    EncodeL8Row(in, width, t, p);
-}
-
-void A8L8Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    DecodePackedRow<LAYOUT_A8L8>(*this, y, z, out);
-}
-
-void A8L8Codec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(*this, y, z);
-    const float* t = ThresholdRow(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x, p += 2) {
-        const float threshold = t[x & 3];
-        const uint32_t alpha = uint32_t(Quantize(in[x].a, 255.0f, threshold));
-        const uint32_t level = uint32_t(QuantizeLuminance(in[x], 255.0, threshold));
-        StoreUnit<2>(p, (alpha << 8) | level);
+// A level of the same threshold as the alpha; the level is not masked, as packed fields are not.
+// A lone 8-bit level has a vector form.
+template <const FormatLayout& L>
+void EncodeLuminanceRow(const PixelCodec& codec, uint32_t y, uint32_t z, const ColorF* in) {
+    uint8_t* p = RowAddress(codec, y, z);
+    const float* t = ThresholdRow(codec, y, z);
+    if constexpr (L.bytes == 1 && L.r.bits == 8 && L.a.kind == CHANNEL_ABSENT) {
+        EncodeL8Row(in, codec.width, t, p);
+    } else {
+        EncodeUnits<L>(p, codec.width, t, in, [](const ColorF& c, float threshold) {
+            const double scale = double((1u << L.r.bits) - 1);
+            const uint32_t level = uint32_t(QuantizeLuminance(c, scale, threshold)) << L.r.shift;
+            return EncodeField(c.a, L.a, threshold) | level;
+        });
     }
 }
 
-void A4L4Codec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
-    DecodePackedRow<LAYOUT_A4L4>(*this, y, z, out);
-}
-
-void A4L4Codec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
-    uint8_t* p = RowAddress(*this, y, z);
-    const float* t = ThresholdRow(*this, y, z);
-    for (uint32_t x = 0; x < width; ++x) {
-        const float threshold = t[x & 3];
-        const uint32_t alpha = uint32_t(Quantize(in[x].a, 15.0f, threshold));
-        const uint32_t level = uint32_t(QuantizeLuminance(in[x], 15.0, threshold));
-        p[x] = uint8_t((alpha << 4) | level);
-    }
-}
+template void DecodePaletteRow<LAYOUT_P8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodePaletteRow<LAYOUT_P8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void DecodePaletteRow<LAYOUT_A8P8>(const PixelCodec&, uint32_t, uint32_t, ColorF*);
+template void EncodePaletteRow<LAYOUT_A8P8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void EncodeLuminanceRow<LAYOUT_L8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void EncodeLuminanceRow<LAYOUT_A8L8>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);
+template void EncodeLuminanceRow<LAYOUT_A4L4>(const PixelCodec&, uint32_t, uint32_t, const ColorF*);

@@ -81,8 +81,8 @@ YuvCodec::YuvCodec(const PixelRegion& region)
       alignedWidth(alignedRight - alignedLeft),
       dirty(0),
       buffersValid(0),
-      lumaShift(8),
-      chromaShift(0) {
+      lumaShift(LayoutOf(region.format).r.shift),
+      chromaShift(LayoutOf(region.format).g.shift) {
     // A right edge that wraps when rounded up is outside any surface; the codec stays inert.
     if (alignedRight < box.Right || box.Right < box.Left) {
         alignedRight = alignedLeft;
@@ -97,16 +97,6 @@ YuvCodec::YuvCodec(const PixelRegion& region)
 YuvCodec::~YuvCodec() {
     WriteBackRow();
     delete[] rowBuffer;
-}
-
-UYVYCodec::UYVYCodec(const PixelRegion& region) : YuvCodec(region) {
-    lumaShift = 8;
-    chromaShift = 0;
-}
-
-YUY2Codec::YUY2Codec(const PixelRegion& region) : YuvCodec(region) {
-    lumaShift = 0;
-    chromaShift = 8;
 }
 
 void YuvCodec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {

@@ -1,5 +1,6 @@
 // pixel/YuvCodec.h
-// YuvCodec: the packed 4:2:2 formats UYVY and YUY2, in which two neighbouring pixels share one
+// YuvCodec: the packed 4:2:2 formats UYVY and YUY2 (one class, their rows telling the byte
+// order), in which two neighbouring pixels share one
 // pair of colour-difference samples, read and written through a cache of one row of ColorF that
 // is converted from the stored pairs on entry and back on a row change or destruction.
 #pragma once
@@ -9,7 +10,8 @@
 class YuvCodec : public PixelCodec {
 public:
     // Base with 0 bits per pixel (the box stays absolute) and the row buffer; when that cannot be
-    // allocated buffersValid is false and the codec reads and writes nothing. Stores UYVY order.
+    // allocated buffersValid is false and the codec reads and writes nothing. The byte order is
+    // the format's row: the first luma and the chroma of each 16-bit half of a pair.
     explicit YuvCodec(const PixelRegion& region);
     ~YuvCodec() override;
 
@@ -34,16 +36,4 @@ private:
     HRESULT LoadRow(uint32_t row, uint32_t slice, bool read);
     void WriteBackRow();
     uint8_t* PairRowAddress(uint32_t row, uint32_t slice) const;
-};
-
-// Bytes U, Y0, V, Y1.
-class UYVYCodec final : public YuvCodec {
-public:
-    explicit UYVYCodec(const PixelRegion& region);
-};
-
-// Bytes Y0, U, Y1, V.
-class YUY2Codec final : public YuvCodec {
-public:
-    explicit YUY2Codec(const PixelRegion& region);
 };

@@ -19,7 +19,7 @@ namespace {
 
 // The byte of the unit a field occupies, or -1 for a lacking channel.
 int32_t FieldByte(Field field) {
-    return field.bits == 0 ? -1 : int32_t(field.shift / 8);
+    return field.IsWholeByte() ? int32_t(field.shift / 8) : -1;
 }
 
 // Which source byte each destination byte is made from: the byte of the same channel, or -1
@@ -103,39 +103,19 @@ bool BuildByteShufflePlan(const PixelCodec& source, const PixelCodec& destinatio
     plan->destinationBytes = db;
     MapBytes(*sourceLayout, *destinationLayout, plan->from);
 
-    const size_t pixelCount = SYNTHETIC_PIXELS;
-    std::unique_ptr<uint8_t[]> sourceBytes(new (std::nothrow) uint8_t[pixelCount * sb]);
-    std::unique_ptr<uint8_t[]> destinationBytes(new (std::nothrow) uint8_t[pixelCount * db]);
-    std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[SYNTHETIC_WIDTH]);
-    if (!sourceBytes || !destinationBytes || !row) return false;
-    for (size_t i = 0; i < pixelCount; ++i) {
-        std::memset(&sourceBytes[i * sb], int((i % SYNTHETIC_WIDTH) / 4), sb);
-    }
-    std::memset(destinationBytes.get(), 0, pixelCount * db);
-
-    const PixelRegion sourceRegion = SyntheticRegion(sourceBytes.get(), source.format, sb);
-    const PixelRegion destinationRegion =
-        SyntheticRegion(destinationBytes.get(), destination.format, db);
-    std::unique_ptr<PixelCodec> decoder(CreatePixelCodec(sourceRegion));
-    std::unique_ptr<PixelCodec> encoder(CreatePixelCodec(destinationRegion));
-    if (!decoder || !encoder) return false;
-    encoder->thresholds = destination.thresholds;
-    for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
-        decoder->DecodeRow(y, 0, row.get());
-        encoder->EncodeRow(y, 0, row.get());
-    }
+    SyntheticPictures pictures;
+    if (!pictures.Init(source, destination, sb, db)) return false;
+    pictures.Run(-1);
 
     bool isShuffle = true;
     for (uint32_t cell = 0; cell < 16; ++cell) {
-        const uint8_t* synthetic =
-            destinationBytes.get() + size_t(cell / 4) * destinationRegion.rowPitch;
-        const uint32_t column = cell % 4;
+        const uint32_t row = cell / 4, column = cell % 4;
         for (uint32_t k = 0; k < db; ++k) {
-            const uint8_t first = synthetic[size_t(column) * db + k];
+            const uint8_t first = pictures.DestinationByte(column, row, k);
             plan->constant[cell][k] = first;
             if (plan->constant[cell][k] != plan->constant[0][k]) isShuffle = false;
             for (uint32_t v = 0; v < 256; ++v) {
-                const uint8_t stored = synthetic[size_t(v * 4 + column) * db + k];
+                const uint8_t stored = pictures.DestinationByte(v * 4 + column, row, k);
                 plan->table[cell][k][v] = stored;
                 if (plan->from[k] >= 0 && stored != v) isShuffle = false;
                 // A byte made from no source byte must not vary with the source.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "layout/FormatLayouts.h"
 #include "pixel/FilterWord.h"
 #include "surface/ByteShuffle.h"
 #include "surface/NarrowPack.h"
@@ -15,16 +16,6 @@ namespace {
 
 bool SameSize(const PixelCodec& a, const PixelCodec& b) {
     return a.width == b.width && a.height == b.height && a.depth == b.depth;
-}
-
-// Bytes of one 4x4 block, or 0 for a format that is not block-compressed.
-uint32_t DxtBlockBytes(D3DFORMAT format) {
-    if (format == D3DFMT_DXT1) return 8;
-    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
-        format == D3DFMT_DXT5) {
-        return 16;
-    }
-    return 0;
 }
 
 bool IsOnBlockGrid(const D3DBOX& box) {
@@ -77,8 +68,9 @@ HRESULT SurfaceBlitter::CopyBlocks() {
     const PixelCodec& src = *source;
     const PixelCodec& dst = *destination;
     if (!IsOnBlockGrid(src.box) || !IsOnBlockGrid(dst.box)) return E_FAIL;
-    const uint32_t blockBytes = DxtBlockBytes(dst.format);
-    if (blockBytes == 0) return E_FAIL;
+    const FormatLayout& layout = LayoutOf(dst.format);
+    if (!layout.IsBlockCompressed()) return E_FAIL;
+    const uint32_t blockBytes = layout.bytes;
 
     const size_t rowLengthBytes = size_t(dst.width / 4) * blockBytes;
     const uint8_t* srcSlice = src.pixels + size_t(src.box.Top / 4) * src.rowPitch +

@@ -20,9 +20,8 @@ namespace {
 
 // Luminance shares one field among red, green and blue: from a source that has none of them the
 // field is a constant, which the plan covers; from any other source it depends on three bytes.
-constexpr PackedLayout NARROW_L8 = {1, {0, 8}, {0, 8}, {0, 8}, {0, 0}};
-constexpr PackedLayout NARROW_A8L8 = {2, {0, 8}, {0, 8}, {0, 8}, {8, 8}};
-constexpr PackedLayout NARROW_A4L4 = {1, {0, 4}, {0, 4}, {0, 4}, {4, 4}};
+constexpr const PackedLayout &NARROW_L8 = LAYOUT_L8, &NARROW_A8L8 = LAYOUT_A8L8,
+                             &NARROW_A4L4 = LAYOUT_A4L4;
 
 const PackedLayout* DestinationLayout(D3DFORMAT format) {
     switch (format) {

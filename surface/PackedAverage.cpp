@@ -1,33 +1,45 @@
 // surface/PackedAverage.cpp
-// The averager layouts, the plain row loop and its vector forms: SSE2 for byte fields of 4-byte
-// pixels (the A8R8G8B8 and X8R8G8B8 mip step), byte fields of 1-byte pixels and any fields of
-// 2-byte pixels, and AVX2 for the 4-byte pixels. Every form adds the same four integers and rounds
-// them the same way, so the results are the plain loop's bit for bit.
+// The formats with averagers, the plain row loop and its vector forms: SSE2 for byte fields of
+// 4-byte pixels (the A8R8G8B8 and X8R8G8B8 mip step), byte fields of 1-byte pixels and any fields
+// of 2-byte pixels, and AVX2 for the 4-byte pixels. Every form adds the same four integers and
+// rounds them the same way, so the results are the plain loop's bit for bit.
 #include "surface/PackedAverage.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "pixel/CpuFeatures.h"
 #include "pixel/VectorIntrinsics.h"
 
 namespace {
 
-constexpr AveragerLayout AVERAGER_LAYOUTS[] = {
-    {D3DFMT_A8R8G8B8, 4, {{24, 8}, {16, 8}, {8, 8}, {0, 8}}},
-    {D3DFMT_X8R8G8B8, 4, {{16, 8}, {8, 8}, {0, 8}, {0, 0}}},
-    {D3DFMT_R5G6B5, 2, {{11, 5}, {5, 6}, {0, 5}, {0, 0}}},
-    {D3DFMT_X1R5G5B5, 2, {{10, 5}, {5, 5}, {0, 5}, {0, 0}}},
-    // A one-bit field's rounded mean, (sum + 2) >> 2, is 1 exactly when two or more are set.
-    {D3DFMT_A1R5G5B5, 2, {{15, 1}, {10, 5}, {5, 5}, {0, 5}}},
-    {D3DFMT_A4R4G4B4, 2, {{12, 4}, {8, 4}, {4, 4}, {0, 4}}},
-    {D3DFMT_R3G3B2, 1, {{5, 3}, {2, 3}, {0, 2}, {0, 0}}},
-    {D3DFMT_A8, 1, {{0, 8}, {0, 0}, {0, 0}, {0, 0}}},
-    {D3DFMT_A8R3G3B2, 2, {{8, 8}, {5, 3}, {2, 3}, {0, 2}}},
-    {D3DFMT_X4R4G4B4, 2, {{8, 4}, {4, 4}, {0, 4}, {0, 0}}},
-    {D3DFMT_L8, 1, {{0, 8}, {0, 0}, {0, 0}, {0, 0}}},
-    {D3DFMT_A8L8, 2, {{8, 8}, {0, 8}, {0, 0}, {0, 0}}},
-    {D3DFMT_A4L4, 1, {{4, 4}, {0, 4}, {0, 0}, {0, 0}}},
+// The formats averaged as integers. A one-bit field's rounded mean, (sum + 2) >> 2, is 1 exactly
+// when two or more are set.
+constexpr const AveragerLayout* AVERAGED_FORMATS[] = {
+    &LAYOUT_A8R8G8B8, &LAYOUT_X8R8G8B8, &LAYOUT_R5G6B5, &LAYOUT_X1R5G5B5, &LAYOUT_A1R5G5B5,
+    &LAYOUT_A4R4G4B4, &LAYOUT_R3G3B2,   &LAYOUT_A8,     &LAYOUT_A8R3G3B2, &LAYOUT_X4R4G4B4,
+    &LAYOUT_L8,       &LAYOUT_A8L8,     &LAYOUT_A4L4,
 };
+
+// The distinct present fields of a row: a field that repeats an earlier channel's bits (the grey
+// level of luminance) is averaged once.
+struct AveragedFields {
+    uint32_t count = 0;
+    Channel fields[4];
+};
+
+AveragedFields FieldsOf(const AveragerLayout& layout) {
+    AveragedFields out;
+    const Channel channels[4] = {layout.r, layout.g, layout.b, layout.a};
+    for (uint32_t c = 0; c < 4; ++c) {
+        bool repeated = channels[c].bits == 0;
+        for (uint32_t k = 0; k < out.count; ++k) {
+            repeated = repeated || out.fields[k].shift == channels[c].shift;
+        }
+        if (!repeated) out.fields[out.count++] = channels[c];
+    }
+    return out;
+}
 
 uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
     uint32_t value = 0;
@@ -40,11 +52,11 @@ void StorePixel(uint8_t* p, uint32_t bytes, uint32_t value) {
 }
 
 // Each field of the result is the mean of the four fields rounded half up.
-uint32_t AveragePixels(const AveragerLayout& layout, uint32_t a, uint32_t b, uint32_t c,
+uint32_t AveragePixels(const AveragedFields& fields, uint32_t a, uint32_t b, uint32_t c,
                        uint32_t d) {
     uint32_t result = 0;
-    for (const AveragerField& field : layout.fields) {
-        if (field.bits == 0) continue;
+    for (uint32_t k = 0; k < fields.count; ++k) {
+        const Channel field = fields.fields[k];
         const uint32_t mask = (1u << field.bits) - 1;
         const uint32_t sum = ((a >> field.shift) & mask) + ((b >> field.shift) & mask) +
                              ((c >> field.shift) & mask) + ((d >> field.shift) & mask);
@@ -57,17 +69,18 @@ uint32_t AveragePixels(const AveragerLayout& layout, uint32_t a, uint32_t b, uin
 
 // The bits of a pixel that its fields cover; the rest is written as 0.
 uint32_t FieldMask(const AveragerLayout& layout) {
+    const AveragedFields fields = FieldsOf(layout);
     uint32_t mask = 0;
-    for (const AveragerField& field : layout.fields) {
-        if (field.bits != 0) mask |= ((1u << field.bits) - 1) << field.shift;
+    for (uint32_t k = 0; k < fields.count; ++k) {
+        mask |= ((1u << fields.fields[k].bits) - 1) << fields.fields[k].shift;
     }
     return mask;
 }
 
 // Whether every field is a whole byte (or absent), so that bytes can be averaged one by one.
 bool HasByteFields(const AveragerLayout& layout) {
-    for (const AveragerField& field : layout.fields) {
-        if (field.bits != 0 && (field.bits != 8 || field.shift % 8 != 0)) return false;
+    for (const Channel& field : {layout.r, layout.g, layout.b, layout.a}) {
+        if (field.bits != 0 && !field.IsWholeByte()) return false;
     }
     return true;
 }
@@ -128,13 +141,14 @@ uint32_t AverageBytes1(uint32_t mask, const uint8_t* upper, const uint8_t* lower
 uint32_t AverageFields2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
     const __m128i two = _mm_set1_epi32(2);
+    const AveragedFields fields = FieldsOf(layout);
     const uint32_t groups = count / 4;
     for (uint32_t g = 0; g < groups; ++g) {
         const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 16 * g));
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 16 * g));
         __m128i result = _mm_setzero_si128();
-        for (const AveragerField& field : layout.fields) {
-            if (field.bits == 0) continue;
+        for (uint32_t k = 0; k < fields.count; ++k) {
+            const Channel field = fields.fields[k];
             const __m128i mask = _mm_set1_epi32(int32_t((1u << field.bits) - 1));
             const __m128i shift = _mm_cvtsi32_si128(field.shift);
             const __m128i shiftRight = _mm_cvtsi32_si128(field.shift + 16);
@@ -199,66 +213,87 @@ __attribute__((target("avx2"))) uint32_t AverageBytes4Avx2(uint32_t mask, const 
 }  // namespace
 
 const AveragerLayout* FindAverager(D3DFORMAT format) {
-    for (const AveragerLayout& layout : AVERAGER_LAYOUTS) {
-        if (layout.format == format) return &layout;
+    for (const AveragerLayout* layout : AVERAGED_FORMATS) {
+        if (layout->format == format) return layout;
     }
     return nullptr;
 }
 
 void AverageRowPlain(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                      uint32_t count, uint8_t* out) {
-    const uint32_t bpp = layout.bytesPerPixel;
+    const uint32_t bpp = layout.bytes;
+    const AveragedFields fields = FieldsOf(layout);
     for (uint32_t i = 0; i < count; ++i) {
         const size_t left = size_t(2 * i) * bpp;
         const uint32_t a = LoadPixel(upper + left, bpp);
         const uint32_t b = LoadPixel(upper + left + bpp, bpp);
         const uint32_t c = LoadPixel(lower + left, bpp);
         const uint32_t d = LoadPixel(lower + left + bpp, bpp);
-        StorePixel(out + size_t(i) * bpp, bpp, AveragePixels(layout, a, b, c, d));
+        StorePixel(out + size_t(i) * bpp, bpp, AveragePixels(fields, a, b, c, d));
     }
 }
 
+#if defined(__SSE2__)
+
 uint32_t AverageRowSse2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
-#if defined(__SSE2__)
-    if (layout.bytesPerPixel == 4 && HasByteFields(layout)) {
+    if (layout.bytes == 4 && HasByteFields(layout)) {
         return AverageBytes4(FieldMask(layout), upper, lower, count, out);
     }
-    if (layout.bytesPerPixel == 1 && HasByteFields(layout)) {
+    if (layout.bytes == 1 && HasByteFields(layout)) {
         return AverageBytes1(FieldMask(layout), upper, lower, count, out);
     }
-    if (layout.bytesPerPixel == 2) return AverageFields2(layout, upper, lower, count, out);
-#else
-    (void)layout, (void)upper, (void)lower, (void)count, (void)out;
-#endif
+    if (layout.bytes == 2) return AverageFields2(layout, upper, lower, count, out);
     return 0;
 }
 
 uint32_t AverageRowAvx2(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
-#if defined(__SSE2__)
-    if (layout.bytesPerPixel == 4 && HasByteFields(layout) && HasCpuFeature(CPU_AVX2)) {
+    if (layout.bytes == 4 && HasByteFields(layout) && HasCpuFeature(CPU_AVX2)) {
         NoteWideForm(CPU_AVX2);
         return AverageBytes4Avx2(FieldMask(layout), upper, lower, count, out);
     }
-#else
-    (void)layout, (void)upper, (void)lower, (void)count, (void)out;
-#endif
     return 0;
 }
+
+#else
+
+// Without SSE2 there are no vector forms: the plain loop does every pixel.
+uint32_t AverageRowSse2(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+uint32_t AverageRowAvx2(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+
+#endif
+
+namespace {
+
+// Runs form over the destination pixels from done to count; returns how many it wrote.
+template <typename Form>
+uint32_t ResumeAt(Form form, uint32_t done, const AveragerLayout& layout, const uint8_t* upper,
+                  const uint8_t* lower, uint32_t count, uint8_t* out) {
+    const size_t doneBytes = size_t(done) * layout.bytes;
+    return form(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
+                out + doneBytes);
+}
+
+}  // namespace
 
 uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
     const uint32_t wide = AverageRowAvx2(layout, upper, lower, count, out);
-    const size_t wideBytes = size_t(wide) * layout.bytesPerPixel;
-    return wide + AverageRowSse2(layout, upper + 2 * wideBytes, lower + 2 * wideBytes, count - wide,
-                                 out + wideBytes);
+    return wide + ResumeAt(AverageRowSse2, wide, layout, upper, lower, count, out);
 }
 
 void AverageRow(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                 uint32_t count, uint8_t* out) {
     const uint32_t done = AverageRowFast(layout, upper, lower, count, out);
-    const size_t doneBytes = size_t(done) * layout.bytesPerPixel;
-    AverageRowPlain(layout, upper + 2 * doneBytes, lower + 2 * doneBytes, count - done,
-                    out + doneBytes);
+    ResumeAt(
+        [](const AveragerLayout& l, const uint8_t* u, const uint8_t* d, uint32_t n, uint8_t* o) {
+            AverageRowPlain(l, u, d, n, o);
+            return n;
+        },
+        done, layout, upper, lower, count, out);
 }

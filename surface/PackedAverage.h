@@ -6,23 +6,13 @@
 
 #include <cstdint>
 
-#include "gfx/D3D8.h"
+#include "layout/FormatLayouts.h"
 
-// One channel of a packed pixel: its lowest bit and its width (0: unused slot).
-struct AveragerField {
-    uint8_t shift;
-    uint8_t bits;
-};
+// The averagers read a format's row: each distinct present field is averaged on its own (the
+// three channels of a luminance level are one field) and bits outside the fields are written as 0.
+using AveragerLayout = FormatLayout;
 
-// A format whose packed pixels can be averaged without decoding. Bits outside the fields are
-// written as 0.
-struct AveragerLayout {
-    D3DFORMAT format;
-    uint32_t bytesPerPixel;
-    AveragerField fields[4];
-};
-
-// The layout of a format with an integer averager, or null.
+// The row of a format with an integer averager, or null.
 const AveragerLayout* FindAverager(D3DFORMAT format);
 
 // Destination pixel i of one row from source pixels 2i and 2i + 1 of the rows upper and lower:

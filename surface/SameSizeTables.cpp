@@ -1,7 +1,10 @@
 // surface/SameSizeTables.cpp
-// The synthetic region, the whole-byte layouts and the overlap check of the table-driven
-// same-size forms.
+// The synthetic region and pictures, the choice of whole-byte rows and the overlap check of the
+// table-driven same-size forms.
 #include "surface/SameSizeTables.h"
+
+#include <initializer_list>
+#include <new>
 
 namespace {
 
@@ -30,17 +33,44 @@ PixelRegion SyntheticRegion(uint8_t* pixels, D3DFORMAT format, uint32_t bytesPer
 }
 
 const PackedLayout* WholeByteLayout(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_R8G8B8:
-            return &LAYOUT_R8G8B8;
-        case D3DFMT_A8R8G8B8:
-            return &LAYOUT_A8R8G8B8;
-        case D3DFMT_X8R8G8B8:
-            return &LAYOUT_X8R8G8B8;
-        case D3DFMT_A8:
-            return &LAYOUT_A8;
-        default:
-            return nullptr;
+    const PackedLayout& row = LayoutOf(format);
+    if (row.bytes == 0 || row.SharesUnits()) return nullptr;
+    for (const Field& channel : {row.r, row.g, row.b, row.a}) {
+        const bool plainByte = channel.kind == CHANNEL_UNSIGNED && channel.IsWholeByte();
+        if (channel.kind != CHANNEL_ABSENT && !plainByte) return nullptr;
+    }
+    return &row;
+}
+
+bool SyntheticPictures::Init(const PixelCodec& source, const PixelCodec& destination,
+                             uint32_t sourceBytes, uint32_t destinationBytes) {
+    sourceBytes_ = sourceBytes;
+    destinationBytes_ = destinationBytes;
+    source_.reset(new (std::nothrow) uint8_t[SYNTHETIC_PIXELS * sourceBytes]);
+    destination_.reset(new (std::nothrow) uint8_t[SYNTHETIC_PIXELS * destinationBytes]());
+    row_.reset(new (std::nothrow) ColorF[SYNTHETIC_WIDTH]);
+    if (!source_ || !destination_ || !row_) return false;
+    decoder_.reset(CreatePixelCodec(SyntheticRegion(source_.get(), source.format, sourceBytes)));
+    encoder_.reset(CreatePixelCodec(
+        SyntheticRegion(destination_.get(), destination.format, destinationBytes)));
+    if (!decoder_ || !encoder_) return false;
+    encoder_->thresholds = destination.thresholds;
+    return true;
+}
+
+void SyntheticPictures::Run(int32_t k) {
+    uint8_t* p = source_.get();
+    for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
+        for (uint32_t x = 0; x < SYNTHETIC_WIDTH; ++x) {
+            const uint8_t value = uint8_t(x / 4);
+            for (uint32_t b = 0; b < sourceBytes_; ++b) {
+                *p++ = (k < 0 || uint32_t(k) == b) ? value : 0;
+            }
+        }
+    }
+    for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
+        decoder_->DecodeRow(y, 0, row_.get());
+        encoder_->EncodeRow(y, 0, row_.get());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "layout/FormatLayouts.h"
 #include "pixel/DxtEncoders.h"
 #include "pixel/DxtRefine.h"
 #include "pixel/FilterWord.h"
@@ -19,13 +20,8 @@ namespace {
 
 constexpr uint32_t BATCH = 8;  // blocks compressed together, consecutive in a block row
 
-bool IsDxtFormat(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
-           format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
-}
-
 bool LocksWhole(D3DFORMAT format) {
-    return IsDxtFormat(format) || format == D3DFMT_YUY2 || format == D3DFMT_UYVY;
+    return LayoutOf(format).SharesUnits();
 }
 
 bool IsRectInside(const RECT& rect, UINT width, UINT height) {
@@ -159,7 +155,7 @@ HRESULT CompressSurface(IDirect3DSurface8* destination, IDirect3DSurface8* sourc
     if (!destination || !source || quality > DXT_QUALITY_BEST) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc = {};
     destination->GetDesc(&desc);
-    if (!IsDxtFormat(desc.Format)) return D3DERR_INVALIDCALL;
+    if (!LayoutOf(desc.Format).IsBlockCompressed()) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC sourceDesc = {};
     source->GetDesc(&sourceDesc);
     RECT rect = {0, 0, LONG(sourceDesc.Width), LONG(sourceDesc.Height)};

@@ -5,18 +5,11 @@
 // SurfaceBlitter::Blit. The memory core is the only caller of the conversion engine.
 #include "surface/SurfaceLoad.h"
 
+#include "layout/FormatLayouts.h"
 #include "pixel/FilterWord.h"
 #include "surface/SurfaceBlitter.h"
 
 namespace {
-
-// The codecs of these formats find their pixels from the start of the resource, so the whole
-// resource is locked and the rectangle or box stays absolute.
-bool IsBlockOrPackedFormat(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
-           format == D3DFMT_DXT4 || format == D3DFMT_DXT5 || format == D3DFMT_YUY2 ||
-           format == D3DFMT_UYVY;
-}
 
 DWORD ResolveDefaultFilter(DWORD filter, D3DFORMAT sourceFormat) {
     return filter == USE_DEFAULT ? DefaultFilter(sourceFormat) : filter;
@@ -175,7 +168,7 @@ HRESULT LevelFromMemory(Level* destination, const PALETTEENTRY* destinationPalet
     D3DBOX box = {};
     if (!ResolveBox(destinationBox, bounds, &box)) return D3DERR_INVALIDCALL;
 
-    const bool whole = IsBlockOrPackedFormat(format);
+    const bool whole = LayoutOf(format).SharesUnits();
     LockedBits locked = {};
     const HRESULT hr = LockLevel(destination, whole ? nullptr : &box, 0, &locked);
     if (FAILED(hr)) return hr;
@@ -205,7 +198,7 @@ HRESULT LevelFromLevel(Level* destination, const PALETTEENTRY* destinationPalett
     D3DBOX box = {};
     if (!ResolveBox(sourceBox, bounds, &box)) return D3DERR_INVALIDCALL;
 
-    const bool whole = IsBlockOrPackedFormat(format);
+    const bool whole = LayoutOf(format).SharesUnits();
     LockedBits locked = {};
     const HRESULT hr = LockLevel(source, whole ? nullptr : &box, D3DLOCK_READONLY, &locked);
     if (FAILED(hr)) return hr;

@@ -6,6 +6,7 @@
 
 #include "codecs/image/ByteReader.h"
 #include "codecs/image/Decoders.h"
+#include "layout/FormatLayouts.h"
 
 namespace {
 
@@ -77,17 +78,9 @@ D3DFORMAT ChooseFormat(const DdsHeader& header) {
     return D3DFMT_UNKNOWN;
 }
 
-bool IsBlockFormat(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ||
-           format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
-}
-
 // Bytes of one pixel, or of one 4x4 block for the DXT formats.
 uint32_t UnitBytes(D3DFORMAT format) {
-    if (format == D3DFMT_DXT1) return 8;
-    if (IsBlockFormat(format)) return 16;
-    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) return 4;
-    return 2;
+    return LayoutOf(format).bytes;
 }
 
 // Rounds up to whole blocks without the wrap that (n + 3) / 4 has near 2^32.
@@ -102,7 +95,7 @@ struct LevelGeometry {
 
 // False when the pitch or the level's byte count does not fit 32 bits.
 bool ComputeLevel(D3DFORMAT format, uint32_t width, uint32_t height, LevelGeometry* level) {
-    const bool blocks = IsBlockFormat(format);
+    const bool blocks = LayoutOf(format).IsBlockCompressed();
     const uint32_t units = blocks ? BlockCount(width) : width;
     const uint32_t rows = blocks ? BlockCount(height) : height;
     return CheckedMul(units, UnitBytes(format), &level->pitch) &&

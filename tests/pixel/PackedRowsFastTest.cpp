@@ -20,11 +20,6 @@ namespace {
 
 constexpr uint32_t WIDTHS[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 16, 17, 23, 64, 1001};
 
-// The luminance layouts, as the luminance codecs hold them.
-constexpr PackedLayout LAYOUT_L8 = {1, {0, 8}, {0, 8}, {0, 8}, {0, 0}};
-constexpr PackedLayout LAYOUT_A8L8 = {2, {0, 8}, {0, 8}, {0, 8}, {8, 8}};
-constexpr PackedLayout LAYOUT_A4L4 = {1, {0, 4}, {0, 4}, {0, 4}, {4, 4}};
-
 using DecodeForm = uint32_t (*)(const PackedLayout&, const uint8_t*, uint32_t, ColorF*);
 using EncodeForm = uint32_t (*)(const PackedLayout&, uint8_t*, uint32_t, const float*,
                                 const ColorF*);

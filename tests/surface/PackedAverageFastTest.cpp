@@ -55,7 +55,7 @@ TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
         for (D3DFORMAT format : AVERAGED) {
             const AveragerLayout* layout = FindAverager(format);
             ASSERT_NE(layout, nullptr) << format;
-            const uint32_t bpp = layout->bytesPerPixel;
+            const uint32_t bpp = layout->bytes;
             for (uint32_t width : WIDTHS) {
                 for (int round = 0; round < 20; ++round) {
                     // Rounds 0 and 1 are all zeros and all ones, the rest random bytes.
