@@ -3,15 +3,12 @@
 // alpha and interpolated alpha. Integer arithmetic only.
 #include "pixel/DxtDecoders.h"
 
-#include "pixel/DxtEncoders.h"
+#include "pixel/DxtBlockBytes.h"
+#include "pixel/DxtRgb565.h"
 
 namespace {
 
 constexpr uint32_t ALPHA_OPAQUE = 0xFF000000u;
-
-uint32_t LoadU16(const uint8_t* at) {
-    return uint32_t(at[0]) | (uint32_t(at[1]) << 8);
-}
 
 uint32_t Channel(uint32_t color, int shift) {
     return (color >> shift) & 255;

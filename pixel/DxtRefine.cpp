@@ -13,6 +13,7 @@
 
 #include "pixel/CpuFeatures.h"
 #include "pixel/DxtEncoders.h"
+#include "pixel/DxtRgb565.h"
 
 #include "pixel/VectorIntrinsics.h"
 

@@ -18,6 +18,7 @@
 
 #include "pixel/DxtDecoders.h"
 #include "pixel/DxtEncoders.h"
+#include "pixel/DxtRgb565.h"
 #include "tests/support/FailingAllocator.h"
 
 namespace {

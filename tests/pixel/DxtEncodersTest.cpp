@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "pixel/DxtColorFit.h"
 #include "pixel/DxtDecoders.h"
+#include "pixel/DxtEncoderForms.h"
+#include "pixel/DxtRgb565.h"
 #include "tests/support/CpuMasks.h"
 
 namespace {

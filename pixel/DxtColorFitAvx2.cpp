@@ -1,0 +1,235 @@
+// pixel/DxtColorFitAvx2.cpp
+// The colour fit in AVX2 lanes: the per-pixel kernels over the 16 pixels of a block, eight at a
+// time, and the covariance of eight blocks at once, one block per lane. Every lane does the plain
+// operations of DxtColorFit.cpp in their order (products rounded, then sums, no fused
+// multiply-add), so the blocks come out byte for byte as the plain encoder writes them.
+#include "pixel/DxtColorFitAvx2.h"
+
+#include "pixel/CodecRows.h"
+#include "pixel/CpuFeatures.h"
+#include "pixel/DxtColorFit.h"
+#include "pixel/VectorIntrinsics.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+// RaiseCovariance for up to eight fits at once, one fit per lane: every lane does the scalar
+// operations in their order (products rounded, then sums, no fused multiply-add), and a lane
+// whose trace vanishes in some round is marked not raised, its later values unused.
+__attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uint32_t n,
+                                                      bool* raised) {
+    ColorFit* lane[8];
+    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
+    bool allOpaque = true;
+    for (uint32_t l = 0; l < 8; ++l) allOpaque = allOpaque && lane[l]->opaqueMask == 0xFFFF;
+
+    __m256 c[3][3];
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) c[a][b] = _mm256_setzero_ps();
+    }
+    for (int i = 0; i < 16; ++i) {
+        __m256 p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] =
+                _mm256_setr_ps(lane[0]->points[k][i], lane[1]->points[k][i], lane[2]->points[k][i],
+                               lane[3]->points[k][i], lane[4]->points[k][i], lane[5]->points[k][i],
+                               lane[6]->points[k][i], lane[7]->points[k][i]);
+        }
+        // Lanes for which pixel i is not opaque keep their sums.
+        __m256 opaque = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        if (!allOpaque) {
+            int32_t bits[8];
+            for (uint32_t l = 0; l < 8; ++l) bits[l] = (lane[l]->opaqueMask >> i) & 1 ? -1 : 0;
+            opaque = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<__m256i*>(bits)));
+        }
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                const __m256 product = _mm256_mul_ps(p[a], p[b]);
+                c[a][b] = _mm256_blendv_ps(c[a][b], _mm256_add_ps(c[a][b], product), opaque);
+            }
+        }
+    }
+
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 three = _mm256_set1_ps(3.0f);
+    __m256 vanished = zero;
+    for (int round = 0; round < FIT_POWER_ROUNDS; ++round) {
+        for (int twice = 0; twice < 2; ++twice) {
+            __m256 out[3][3];
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) {
+                    const __m256 p0 = _mm256_mul_ps(c[i][0], c[0][j]);
+                    const __m256 p1 = _mm256_mul_ps(c[i][1], c[1][j]);
+                    const __m256 p2 = _mm256_mul_ps(c[i][2], c[2][j]);
+                    out[i][j] = _mm256_add_ps(_mm256_add_ps(p0, p1), p2);
+                }
+            }
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) c[i][j] = out[i][j];
+            }
+        }
+        const __m256 trace = _mm256_add_ps(_mm256_add_ps(c[0][0], c[1][1]), c[2][2]);
+        vanished = _mm256_or_ps(vanished, _mm256_cmp_ps(trace, zero, _CMP_EQ_OQ));
+        const __m256 scale = _mm256_div_ps(three, trace);
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) c[a][b] = _mm256_mul_ps(c[a][b], scale);
+        }
+    }
+
+    float values[3][3][8];
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) _mm256_storeu_ps(values[a][b], c[a][b]);
+    }
+    const int vanishedLanes = _mm256_movemask_ps(vanished);
+    for (uint32_t l = 0; l < n; ++l) {
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) fits[l]->c[a][b] = values[a][b][l];
+        }
+        raised[l] = !(vanishedLanes & (1 << l));
+    }
+}
+
+// The channel bytes of eight pixels as floats.
+__attribute__((target("avx2"))) inline __m256 ChannelFloats(__m256i colors, int k) {
+    const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(colors, 8 * k), _mm256_set1_epi32(255));
+    return _mm256_cvtepi32_ps(byte);
+}
+
+// OpaquePixels for eight pixels per step.
+__attribute__((target("avx2"))) uint32_t OpaquePixelsAvx2(const uint32_t* pixels, uint32_t low,
+                                                          uint32_t high) {
+    uint32_t opaqueMask = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
+        __m256i outside = _mm256_setzero_si256();
+        for (int k = 0; k < 3; ++k) {
+            const __m256i c =
+                _mm256_and_si256(_mm256_srli_epi32(colors, 8 * k), _mm256_set1_epi32(255));
+            const __m256i below =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(ChannelByte(low, k))), c);
+            const __m256i above =
+                _mm256_cmpgt_epi32(c, _mm256_set1_epi32(int32_t(ChannelByte(high, k))));
+            outside = _mm256_or_si256(outside, _mm256_or_si256(below, above));
+        }
+        opaqueMask |= uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) << (8 * h);
+    }
+    return opaqueMask;
+}
+
+// Weigh for eight pixels per step.
+__attribute__((target("avx2"))) void WeighAvx2(const uint32_t* pixels, float (*points)[16]) {
+    const __m256 recip255 = _mm256_set1_ps(RECIP_255);
+    for (int h = 0; h < 2; ++h) {
+        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
+        for (int k = 0; k < 3; ++k) {
+            const __m256 scaled =
+                _mm256_mul_ps(ChannelFloats(colors, k), _mm256_set1_ps(FIT_WEIGHTS[k]));
+            _mm256_storeu_ps(points[k] + 8 * h, _mm256_mul_ps(scaled, recip255));
+        }
+    }
+}
+
+// Centre for eight points per step.
+__attribute__((target("avx2"))) void CentreAvx2(float (*points)[16], const float* mean) {
+    for (int k = 0; k < 3; ++k) {
+        const __m256 m = _mm256_set1_ps(mean[k]);
+        for (int h = 0; h < 2; ++h) {
+            float* at = points[k] + 8 * h;
+            _mm256_storeu_ps(at, _mm256_sub_ps(_mm256_loadu_ps(at), m));
+        }
+    }
+}
+
+// AxisPositions for eight points per step.
+__attribute__((target("avx2"))) void AxisPositionsAvx2(const float (*points)[16], const float* axis,
+                                                       float len2, float* t) {
+    const __m256 length2 = _mm256_set1_ps(len2);
+    for (int h = 0; h < 2; ++h) {
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) {
+            products[k] =
+                _mm256_mul_ps(_mm256_set1_ps(axis[k]), _mm256_loadu_ps(points[k] + 8 * h));
+        }
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        _mm256_storeu_ps(t + 8 * h, _mm256_div_ps(dot, length2));
+    }
+}
+
+// SegmentBins for eight pixels per step.
+__attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, const float* p,
+                                                     const float* pq, float d2, bool fourColors,
+                                                     int32_t* bins) {
+    const __m256 recip255 = _mm256_set1_ps(RECIP_255);
+    const __m256 length2 = _mm256_set1_ps(d2);
+    const float parts = fourColors ? 4.0f : 3.0f;
+    const __m256 scale = _mm256_set1_ps(parts);
+    const __m256 last = _mm256_set1_ps(parts - 1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int h = 0; h < 2; ++h) {
+        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256 scaled =
+                _mm256_mul_ps(ChannelFloats(colors, k), _mm256_set1_ps(FIT_WEIGHTS[k]));
+            const __m256 x = _mm256_mul_ps(scaled, recip255);
+            const __m256 px = _mm256_sub_ps(x, _mm256_set1_ps(p[k]));
+            products[k] = _mm256_mul_ps(_mm256_set1_ps(pq[k]), px);
+        }
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        const __m256 t = _mm256_div_ps(dot, length2);
+        const __m256 bin = _mm256_floor_ps(_mm256_mul_ps(scale, t));
+        // t is never NaN (d2 is not 0), so max and min pick what the comparisons pick.
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(bin, zero), last);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bins + 8 * h), _mm256_cvttps_epi32(clamped));
+    }
+}
+
+constexpr FitKernels AVX2_FIT_KERNELS = {OpaquePixelsAvx2, WeighAvx2, CentreAvx2, AxisPositionsAvx2,
+                                         SegmentBinsAvx2};
+
+}  // namespace
+
+bool EncodeColorHalvesAvx2(uint32_t (*pixels)[16], uint32_t count, bool keyed, uint8_t* colors,
+                           uint32_t blockBytes) {
+    if (!HasCpuFeature(CPU_AVX2)) return false;
+    NoteWideForm(CPU_AVX2);
+    for (uint32_t start = 0; start < count; start += 8) {
+        const uint32_t n = count - start < 8 ? count - start : 8;
+        ColorFit fits[8];
+        ColorFit* pending[8];
+        uint32_t which[8];
+        uint32_t m = 0;
+        for (uint32_t b = 0; b < n; ++b) {
+            uint32_t* p = pixels[start + b];
+            uint32_t low = EMPTY_RANGE_LOW, high = EMPTY_RANGE_HIGH;
+            if (keyed) KeyTransparentPixels(p, &low, &high);
+            if (BeginColorFit(p, colors + blockBytes * (start + b), low, high, fits[m],
+                              AVX2_FIT_KERNELS)) {
+                pending[m] = &fits[m];
+                which[m++] = b;
+            }
+        }
+        if (m == 0) continue;
+        bool raised[8];
+        RaiseCovariances(pending, m, raised);
+        for (uint32_t j = 0; j < m; ++j) {
+            const uint32_t b = start + which[j];
+            uint8_t* block = colors + blockBytes * b;
+            if (raised[j]) {
+                FinishColorFit(pixels[b], block, fits[j], AVX2_FIT_KERNELS);
+            } else {
+                EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, block);
+            }
+        }
+    }
+    return true;
+}
+
+#else
+
+bool EncodeColorHalvesAvx2(uint32_t (*)[16], uint32_t, bool, uint8_t*, uint32_t) {
+    return false;
+}
+
+#endif
