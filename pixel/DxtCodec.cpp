@@ -49,14 +49,6 @@ uint32_t ReplicateMask(uint32_t size) {
     return size == 1 ? 0 : (size == 2 ? 1 : 3);
 }
 
-// Values outside [0, 1] would carry into the neighbouring channel of the packed pixel (or make
-// the float-to-integer conversion undefined); NaN becomes 0. Values inside are left unchanged.
-float ClampUnit(float c) {
-    if (!(c >= 0.0f)) return 0.0f;
-    if (c > 1.0f) return 1.0f;
-    return c;
-}
-
 constexpr uint32_t ALL_ROWS = 0xF;
 constexpr uint32_t BATCH = 8;  // blocks compressed at a time, consecutive in the block row
 
@@ -216,9 +208,7 @@ void DxtCodec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
     const uint32_t row = y + box.Top;
     if (FAILED(LoadBlockRow(row, z + box.Front, CacheUse::Write))) return;
     ColorF* to = rowBuffers[row - cachedRowBegin] + (box.Left - alignedLeft);
-    for (uint32_t x = 0; x < width; ++x) {
-        to[x] = {ClampUnit(in[x].r), ClampUnit(in[x].g), ClampUnit(in[x].b), ClampUnit(in[x].a)};
-    }
+    PixelKernels().clamp(in, width, to);
     writtenRows |= 1u << (row - cachedRowBegin);
     dirty = 1;
 }

@@ -53,6 +53,20 @@ uint32_t RoundPixel(const ColorF& v, bool premultiplied) {
     return (alpha << 24) | (red << 16) | (green << 8) | blue;
 }
 
+// Values outside [0, 1] would carry into the neighbouring channel of the packed pixel (or make
+// the float-to-integer conversion undefined); NaN becomes 0.
+float ClampUnit(float c) {
+    if (!(c >= 0.0f)) return 0.0f;
+    if (c > 1.0f) return 1.0f;
+    return c;
+}
+
+void ClampPlain(const ColorF* in, uint32_t n, ColorF* out) {
+    for (uint32_t i = 0; i < n; ++i) {
+        out[i] = {ClampUnit(in[i].r), ClampUnit(in[i].g), ClampUnit(in[i].b), ClampUnit(in[i].a)};
+    }
+}
+
 void WidenPlain(const uint32_t* packed, uint32_t n, bool premultiplied, ColorF* out) {
     for (uint32_t i = 0; i < n; ++i) out[i] = WidenPixel(packed[i], premultiplied);
 }
@@ -124,13 +138,28 @@ __attribute__((target("avx2"))) void RoundAvx2(const ColorF* in, uint32_t n, boo
     for (; i < n; ++i) out[i] = RoundPixel(in[i], premultiplied);
 }
 
-constexpr DxtPixelKernels AVX2_DXT_PIXEL_KERNELS = {WidenAvx2, RoundAvx2, CPU_AVX2};
+// The comparisons of ClampUnit, so that -0 and NaN come out as there.
+__attribute__((target("avx2"))) void ClampAvx2(const ColorF* in, uint32_t n, ColorF* out) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 v = _mm256_loadu_ps(&in[i].r);
+        const __m256 atLeastZero = _mm256_cmp_ps(v, zero, _CMP_GE_OQ);
+        const __m256 aboveOne = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+        const __m256 clamped = _mm256_blendv_ps(_mm256_and_ps(v, atLeastZero), one, aboveOne);
+        _mm256_storeu_ps(&out[i].r, clamped);
+    }
+    if (i < n) ClampPlain(in + i, n - i, out + i);
+}
+
+constexpr DxtPixelKernels AVX2_DXT_PIXEL_KERNELS = {WidenAvx2, RoundAvx2, ClampAvx2, CPU_AVX2};
 
 #endif
 
 }  // namespace
 
-const DxtPixelKernels PLAIN_DXT_PIXEL_KERNELS = {WidenPlain, RoundPlain, 0};
+const DxtPixelKernels PLAIN_DXT_PIXEL_KERNELS = {WidenPlain, RoundPlain, ClampPlain, 0};
 
 const DxtPixelKernels& ChooseDxtPixelKernels() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -16,6 +16,9 @@ struct DxtPixelKernels {
     // n ColorF with every channel in [0, 1] to packed pixels, each channel (colour first
     // multiplied by alpha where premultiplied) times 255 plus 0.5, truncated.
     void (*round)(const ColorF* in, uint32_t n, bool premultiplied, uint32_t* out);
+    // n ColorF with every channel clamped to [0, 1] (NaN to 0), values inside kept bit for bit:
+    // what the cache holds of a written row.
+    void (*clamp)(const ColorF* in, uint32_t n, ColorF* out);
     // The processor feature the kernels need, 0 for the plain ones.
     uint32_t feature;
 };

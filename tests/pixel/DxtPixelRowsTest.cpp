@@ -1,7 +1,8 @@
 // tests/pixel/DxtPixelRowsTest.cpp
 // The DXT cache's conversions, the chosen kernels against the plain ones bit for bit: stored
 // pixels widened (straight and premultiplied, every alpha against colours below, at and above
-// it) and cached floats rounded (every byte's boundaries to the neighbouring ulps).
+// it), cached floats rounded (every byte's boundaries to the neighbouring ulps) and written
+// floats clamped (NaN, signed zeros, infinities).
 #include "pixel/DxtPixelRows.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -62,6 +64,27 @@ TEST(DxtPixelRows, ChosenKernelsMatchThePlainOnes) {
     UnderEachCpuMask(0, [&] {
         const DxtPixelKernels& chosen = ChooseDxtPixelKernels();
         EXPECT_EQ(chosen.feature, HasCpuFeature(CPU_AVX2) ? uint32_t(CPU_AVX2) : 0u);
+        std::vector<ColorF> wild = FloatCases();
+        const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                                  -0.0f,
+                                  -1.0f,
+                                  2.0f,
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::denorm_min(),
+                                  -1e-30f};
+        for (size_t i = 0; i < wild.size(); i += 3) {
+            wild[i].g = specials[i % 8];
+            wild[i].a = -specials[(i + 3) % 8];
+        }
+        std::vector<ColorF> plainClamp(wild.size()), chosenClamp(wild.size());
+        PLAIN_DXT_PIXEL_KERNELS.clamp(wild.data(), uint32_t(wild.size()), plainClamp.data());
+        chosen.clamp(wild.data(), uint32_t(wild.size()), chosenClamp.data());
+        for (size_t i = 0; i < wild.size(); ++i) {
+            ASSERT_EQ(0, std::memcmp(&plainClamp[i], &chosenClamp[i], sizeof(ColorF)))
+                << std::hexfloat << wild[i].r << " " << wild[i].g << " " << wild[i].b << " "
+                << wild[i].a;
+        }
         for (bool premultiplied : {false, true}) {
             SCOPED_TRACE(premultiplied ? "premultiplied" : "straight");
             std::vector<ColorF> plainWide(packed.size()), chosenWide(packed.size());
