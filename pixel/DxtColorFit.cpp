@@ -301,22 +301,20 @@ bool RaiseCovariance(ColorFit& fit) {
     return true;
 }
 
-// A vanishing axis or, with four colours, end points that quantise to one colour leave a solid
-// block.
-void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
-                    const FitKernels& kernels) {
+bool FitEndPoints(const ColorFit& fit, const FitKernels& kernels, float* e0, float* e1) {
     Vec3 axis;
     const float len2 = PrincipalAxis(fit.c, axis);
-    if (len2 == 0.0f) {
-        EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
-        return;
-    }
+    if (len2 == 0.0f) return false;
     float positions[16];
     kernels.axisPositions(fit.points, axis, len2, positions);
-    Vec3 e0, e1;
     EndPointsAlongAxis(fit, axis, positions, e0, e1);
     ClipToBox(e0, e1);
+    return true;
+}
 
+// With four colours, end points that quantise to one colour leave a solid block.
+void WriteColorHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit, const float* e0,
+                    const float* e1, const FitKernels& kernels) {
     const bool fourColors = fit.count == 16;
     uint32_t color0, color1;
     OrderedEndPoints(e0, e1, fourColors, &color0, &color1);
@@ -332,6 +330,17 @@ void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
     int32_t bins[16] = {};
     if (d2 != 0.0f) kernels.segmentBins(pixels, p, pq, d2, fourColors, bins);
     StoreColorHalf(block, color0, color1, IndicesFromBins(fit.opaqueMask, fourColors, bins));
+}
+
+// A vanishing axis leaves a solid block.
+void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
+                    const FitKernels& kernels) {
+    Vec3 e0, e1;
+    if (!FitEndPoints(fit, kernels, e0, e1)) {
+        EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
+        return;
+    }
+    WriteColorHalf(pixels, block, fit, e0, e1, kernels);
 }
 
 void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,

@@ -66,7 +66,14 @@ bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentL
 // Covariance (not divided by the count), then FIT_POWER_ROUNDS rounds of squaring; false when the
 // trace vanishes, which makes the block one colour.
 bool RaiseCovariance(ColorFit& fit);
-// From the raised covariance to the written colour half: axis, end points, mode and indices.
+// From the raised covariance to the two end points: the mean moved along the principal axis to
+// the extreme opaque pixels, clipped to the box of the weighted space. False, nothing set, when
+// the axis vanishes.
+bool FitEndPoints(const ColorFit& fit, const FitKernels& kernels, float* e0, float* e1);
+// From the end points to the written colour half: quantised, ordered for the mode, indices.
+void WriteColorHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit, const float* e0,
+                    const float* e1, const FitKernels& kernels);
+// The two stages above, or a solid block where the axis vanishes.
 void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
                     const FitKernels& kernels);
 

@@ -188,6 +188,165 @@ __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, con
 constexpr FitKernels AVX2_FIT_KERNELS = {OpaquePixelsAvx2, WeighAvx2, CentreAvx2, AxisPositionsAvx2,
                                          SegmentBinsAvx2};
 
+// The float of each lane's fit at the place of `field` in lane 0's fit.
+__attribute__((target("avx2"))) inline __m256 AcrossLanes(ColorFit* const* lane,
+                                                          const float* field) {
+    const size_t offset =
+        size_t(reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(lane[0]));
+    float values[8];
+    for (uint32_t l = 0; l < 8; ++l) {
+        values[l] =
+            *reinterpret_cast<const float*>(reinterpret_cast<const char*>(lane[l]) + offset);
+    }
+    return _mm256_loadu_ps(values);
+}
+
+// MoveToPlane for every lane, kept where `where` is set: p moved along p-q to channel k = target.
+__attribute__((target("avx2"))) void MoveToPlaneWhere(__m256 where, __m256* p, const __m256* q,
+                                                      int k, __m256 target) {
+    const __m256 s = _mm256_div_ps(_mm256_sub_ps(target, p[k]), _mm256_sub_ps(q[k], p[k]));
+    __m256 moved[3];
+    for (int i = 0; i < 3; ++i) {
+        moved[i] = _mm256_add_ps(p[i], _mm256_mul_ps(s, _mm256_sub_ps(q[i], p[i])));
+    }
+    moved[k] = target;
+    for (int i = 0; i < 3; ++i) p[i] = _mm256_blendv_ps(p[i], moved[i], where);
+}
+
+// FitEndPoints for up to eight raised fits at once, one per lane, with the plain comparisons
+// (so NaN goes where it goes there) and every branch taken as a blend of both outcomes. fitted[l]
+// is false where the axis vanishes; e0 and e1 of such a lane are not used.
+__attribute__((target("avx2"))) void FitEndPointsAvx2(ColorFit* const* fits, uint32_t n,
+                                                      float (*e0)[3], float (*e1)[3],
+                                                      bool* fitted) {
+    ColorFit* lane[8];
+    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
+    __m256 column[3][3];  // column[j][k] = c[k][j]
+    for (int j = 0; j < 3; ++j) {
+        for (int k = 0; k < 3; ++k) column[j][k] = AcrossLanes(lane, &lane[0]->c[k][j]);
+    }
+    // The column with the largest diagonal, the first of equals.
+    __m256 best = column[0][0];
+    __m256 chosen[3] = {column[0][0], column[0][1], column[0][2]};
+    for (int j = 1; j < 3; ++j) {
+        const __m256 larger = _mm256_cmp_ps(column[j][j], best, _CMP_GT_OQ);
+        best = _mm256_blendv_ps(best, column[j][j], larger);
+        for (int k = 0; k < 3; ++k) chosen[k] = _mm256_blendv_ps(chosen[k], column[j][k], larger);
+    }
+    const __m256 root = _mm256_sqrt_ps(best);
+    __m256 axis[3];
+    for (int k = 0; k < 3; ++k) axis[k] = _mm256_div_ps(chosen[k], root);
+    const __m256 len2 = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(axis[0], axis[0]), _mm256_mul_ps(axis[1], axis[1])),
+        _mm256_mul_ps(axis[2], axis[2]));
+
+    // The extreme positions of the opaque pixels along the axis.
+    __m256 tMin = _mm256_set1_ps(99999.0f);
+    __m256 tMax = _mm256_set1_ps(-99999.0f);
+    for (int i = 0; i < 16; ++i) {
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256 point = AcrossLanes(lane, &lane[0]->points[k][i]);
+            products[k] = _mm256_mul_ps(axis[k], point);
+        }
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        const __m256 t = _mm256_div_ps(dot, len2);
+        int32_t bits[8];
+        for (uint32_t l = 0; l < 8; ++l) bits[l] = (lane[l]->opaqueMask >> i) & 1 ? -1 : 0;
+        const __m256 opaque =
+            _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<__m256i*>(bits)));
+        const __m256 lower = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMin, _CMP_LT_OQ));
+        tMin = _mm256_blendv_ps(tMin, t, lower);
+        const __m256 higher = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMax, _CMP_GT_OQ));
+        tMax = _mm256_blendv_ps(tMax, t, higher);
+    }
+    __m256 p0[3], p1[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m256 mean = AcrossLanes(lane, &lane[0]->mean[k]);
+        p0[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMin, axis[k]));
+        p1[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMax, axis[k]));
+    }
+
+    // ClipToBox: each move computed for every lane and kept where the plain code moves.
+    const __m256 zero = _mm256_setzero_ps();
+    for (int k = 0; k < 3; ++k) {
+        const __m256 below0 = _mm256_cmp_ps(p0[k], zero, _CMP_LT_OQ);
+        const __m256 below1 = _mm256_cmp_ps(p1[k], zero, _CMP_LT_OQ);
+        MoveToPlaneWhere(_mm256_andnot_ps(below1, below0), p0, p1, k, zero);
+        MoveToPlaneWhere(_mm256_andnot_ps(below0, below1), p1, p0, k, zero);
+        const __m256 weight = _mm256_set1_ps(FIT_WEIGHTS[k]);
+        const __m256 above0 = _mm256_cmp_ps(p0[k], weight, _CMP_GT_OQ);
+        const __m256 above1 = _mm256_cmp_ps(p1[k], weight, _CMP_GT_OQ);
+        MoveToPlaneWhere(_mm256_andnot_ps(above1, above0), p0, p1, k, weight);
+        MoveToPlaneWhere(_mm256_andnot_ps(above0, above1), p1, p0, k, weight);
+    }
+
+    float lengths[8];
+    _mm256_storeu_ps(lengths, len2);
+    for (uint32_t l = 0; l < n; ++l) fitted[l] = lengths[l] != 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        float values0[8], values1[8];
+        _mm256_storeu_ps(values0, p0[k]);
+        _mm256_storeu_ps(values1, p1[k]);
+        for (uint32_t l = 0; l < n; ++l) {
+            e0[l][k] = values0[l];
+            e1[l][k] = values1[l];
+        }
+    }
+}
+
+// The fits of up to eight blocks begun: keyed for DXT1, the blocks with no opaque pixel or one
+// colour written already. Returns how many fits remain, their block numbers in which.
+uint32_t BeginColorFitsAvx2(uint32_t (*pixels)[16], uint32_t n, bool keyed, uint8_t* colors,
+                            uint32_t blockBytes, ColorFit* fits, uint32_t* which) {
+    uint32_t m = 0;
+    for (uint32_t b = 0; b < n; ++b) {
+        uint32_t low = EMPTY_RANGE_LOW, high = EMPTY_RANGE_HIGH;
+        if (keyed) KeyTransparentPixels(pixels[b], &low, &high);
+        if (BeginColorFit(pixels[b], colors + blockBytes * b, low, high, fits[m],
+                          AVX2_FIT_KERNELS)) {
+            which[m++] = b;
+        }
+    }
+    return m;
+}
+
+// Up to eight blocks: begun one by one, raised and fitted in lanes, written one by one.
+void EncodeColorHalvesOfEight(uint32_t (*pixels)[16], uint32_t n, bool keyed, uint8_t* colors,
+                              uint32_t blockBytes) {
+    ColorFit fits[8];
+    uint32_t which[8];
+    const uint32_t m = BeginColorFitsAvx2(pixels, n, keyed, colors, blockBytes, fits, which);
+    if (m == 0) return;
+    ColorFit* begun[8];
+    for (uint32_t j = 0; j < m; ++j) begun[j] = &fits[j];
+    bool raised[8];
+    RaiseCovariances(begun, m, raised);
+    ColorFit* toFit[8];
+    uint32_t r = 0;
+    for (uint32_t j = 0; j < m; ++j) {
+        if (raised[j]) {
+            toFit[r++] = &fits[j];
+        } else {
+            EncodeSolidColorBlock(pixels[which[j]], fits[j].opaqueMask,
+                                  colors + blockBytes * which[j]);
+        }
+    }
+    if (r == 0) return;
+    float e0[8][3], e1[8][3];
+    bool fitted[8];
+    FitEndPointsAvx2(toFit, r, e0, e1, fitted);
+    for (uint32_t j = 0; j < r; ++j) {
+        const uint32_t b = which[uint32_t(toFit[j] - fits)];
+        uint8_t* block = colors + blockBytes * b;
+        if (fitted[j]) {
+            WriteColorHalf(pixels[b], block, *toFit[j], e0[j], e1[j], AVX2_FIT_KERNELS);
+        } else {
+            EncodeSolidColorBlock(pixels[b], toFit[j]->opaqueMask, block);
+        }
+    }
+}
+
 }  // namespace
 
 bool EncodeColorHalvesAvx2(uint32_t (*pixels)[16], uint32_t count, bool keyed, uint8_t* colors,
@@ -196,32 +355,7 @@ bool EncodeColorHalvesAvx2(uint32_t (*pixels)[16], uint32_t count, bool keyed, u
     NoteWideForm(CPU_AVX2);
     for (uint32_t start = 0; start < count; start += 8) {
         const uint32_t n = count - start < 8 ? count - start : 8;
-        ColorFit fits[8];
-        ColorFit* pending[8];
-        uint32_t which[8];
-        uint32_t m = 0;
-        for (uint32_t b = 0; b < n; ++b) {
-            uint32_t* p = pixels[start + b];
-            uint32_t low = EMPTY_RANGE_LOW, high = EMPTY_RANGE_HIGH;
-            if (keyed) KeyTransparentPixels(p, &low, &high);
-            if (BeginColorFit(p, colors + blockBytes * (start + b), low, high, fits[m],
-                              AVX2_FIT_KERNELS)) {
-                pending[m] = &fits[m];
-                which[m++] = b;
-            }
-        }
-        if (m == 0) continue;
-        bool raised[8];
-        RaiseCovariances(pending, m, raised);
-        for (uint32_t j = 0; j < m; ++j) {
-            const uint32_t b = start + which[j];
-            uint8_t* block = colors + blockBytes * b;
-            if (raised[j]) {
-                FinishColorFit(pixels[b], block, fits[j], AVX2_FIT_KERNELS);
-            } else {
-                EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, block);
-            }
-        }
+        EncodeColorHalvesOfEight(pixels + start, n, keyed, colors + blockBytes * start, blockBytes);
     }
     return true;
 }
