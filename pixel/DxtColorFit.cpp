@@ -312,24 +312,31 @@ bool FitEndPoints(const ColorFit& fit, const FitKernels& kernels, float* e0, flo
     return true;
 }
 
+ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColors) {
+    ColorSegment segment;
+    OrderedEndPoints(e0, e1, fourColors, &segment.color0, &segment.color1);
+    Vec3 q;
+    ToWeighted(UnpackRgb565(uint16_t(segment.color0)), segment.p);
+    ToWeighted(UnpackRgb565(uint16_t(segment.color1)), q);
+    for (int k = 0; k < 3; ++k) segment.pq[k] = q[k] - segment.p[k];
+    segment.d2 = Dot(segment.pq, segment.pq);
+    return segment;
+}
+
 // With four colours, end points that quantise to one colour leave a solid block.
-void WriteColorHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit, const float* e0,
-                    const float* e1, const FitKernels& kernels) {
+void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
+                      const ColorSegment& segment, const FitKernels& kernels) {
     const bool fourColors = fit.count == 16;
-    uint32_t color0, color1;
-    OrderedEndPoints(e0, e1, fourColors, &color0, &color1);
-    Vec3 p, q, pq;
-    ToWeighted(UnpackRgb565(uint16_t(color0)), p);
-    ToWeighted(UnpackRgb565(uint16_t(color1)), q);
-    for (int k = 0; k < 3; ++k) pq[k] = q[k] - p[k];
-    const float d2 = Dot(pq, pq);
-    if (d2 == 0.0f && fourColors) {
+    if (segment.d2 == 0.0f && fourColors) {
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
     }
     int32_t bins[16] = {};
-    if (d2 != 0.0f) kernels.segmentBins(pixels, p, pq, d2, fourColors, bins);
-    StoreColorHalf(block, color0, color1, IndicesFromBins(fit.opaqueMask, fourColors, bins));
+    if (segment.d2 != 0.0f) {
+        kernels.segmentBins(pixels, segment.p, segment.pq, segment.d2, fourColors, bins);
+    }
+    StoreColorHalf(block, segment.color0, segment.color1,
+                   IndicesFromBins(fit.opaqueMask, fourColors, bins));
 }
 
 // A vanishing axis leaves a solid block.
@@ -340,7 +347,7 @@ void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
     }
-    WriteColorHalf(pixels, block, fit, e0, e1, kernels);
+    WriteIndexedHalf(pixels, block, fit, SegmentOfEndPoints(e0, e1, fit.count == 16), kernels);
 }
 
 void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,

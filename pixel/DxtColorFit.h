@@ -70,9 +70,17 @@ bool RaiseCovariance(ColorFit& fit);
 // the extreme opaque pixels, clipped to the box of the weighted space. False, nothing set, when
 // the axis vanishes.
 bool FitEndPoints(const ColorFit& fit, const FitKernels& kernels, float* e0, float* e1);
-// From the end points to the written colour half: quantised, ordered for the mode, indices.
-void WriteColorHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit, const float* e0,
-                    const float* e1, const FitKernels& kernels);
+// The end points quantised to R5G6B5 and ordered for the mode (four colours need
+// color0 > color1, three colours color0 <= color1), and the segment between them in the weighted
+// space: its start p, its direction pq = q - p and squared length d2.
+struct ColorSegment {
+    uint32_t color0, color1;
+    float p[3], pq[3], d2;
+};
+ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColors);
+// The colour half from the segment: each opaque pixel's index from its bin along it.
+void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
+                      const ColorSegment& segment, const FitKernels& kernels);
 // The two stages above, or a solid block where the axis vanishes.
 void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
                     const FitKernels& kernels);

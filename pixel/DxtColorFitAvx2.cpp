@@ -14,6 +14,51 @@
 
 namespace {
 
+// Eight rows of eight floats transposed: row i of the result holds element i of every input row.
+__attribute__((target("avx2"))) inline void Transpose8x8(__m256* r) {
+    __m256 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+    }
+}
+
+// The centred points of eight fits, one fit per lane: points[k][i] holds channel k of pixel i.
+__attribute__((target("avx2"))) void PointsAcrossLanes(ColorFit* const* lane,
+                                                       __m256 (*points)[16]) {
+    for (int k = 0; k < 3; ++k) {
+        for (int h = 0; h < 16; h += 8) {
+            __m256* rows = points[k] + h;
+            for (int l = 0; l < 8; ++l) rows[l] = _mm256_loadu_ps(lane[l]->points[k] + h);
+            Transpose8x8(rows);
+        }
+    }
+}
+
+// Each lane's opaque mask, for OpaqueInLanes.
+__attribute__((target("avx2"))) inline __m256i MasksAcrossLanes(ColorFit* const* lane) {
+    return _mm256_setr_epi32(int32_t(lane[0]->opaqueMask), int32_t(lane[1]->opaqueMask),
+                             int32_t(lane[2]->opaqueMask), int32_t(lane[3]->opaqueMask),
+                             int32_t(lane[4]->opaqueMask), int32_t(lane[5]->opaqueMask),
+                             int32_t(lane[6]->opaqueMask), int32_t(lane[7]->opaqueMask));
+}
+
+// All ones in the lanes whose pixel i is opaque.
+__attribute__((target("avx2"))) inline __m256 OpaqueInLanes(__m256i masks, int i) {
+    const __m256i bit = _mm256_set1_epi32(1 << i);
+    return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(masks, bit), bit));
+}
+
 // RaiseCovariance for up to eight fits at once, one fit per lane: every lane does the scalar
 // operations in their order (products rounded, then sums, no fused multiply-add), and a lane
 // whose trace vanishes in some round is marked not raised, its later values unused.
@@ -28,21 +73,14 @@ __attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uin
     for (int a = 0; a < 3; ++a) {
         for (int b = 0; b < 3; ++b) c[a][b] = _mm256_setzero_ps();
     }
+    __m256 points[3][16];
+    PointsAcrossLanes(lane, points);
+    const __m256i masks = MasksAcrossLanes(lane);
     for (int i = 0; i < 16; ++i) {
-        __m256 p[3];
-        for (int k = 0; k < 3; ++k) {
-            p[k] =
-                _mm256_setr_ps(lane[0]->points[k][i], lane[1]->points[k][i], lane[2]->points[k][i],
-                               lane[3]->points[k][i], lane[4]->points[k][i], lane[5]->points[k][i],
-                               lane[6]->points[k][i], lane[7]->points[k][i]);
-        }
+        const __m256 p[3] = {points[0][i], points[1][i], points[2][i]};
         // Lanes for which pixel i is not opaque keep their sums.
-        __m256 opaque = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-        if (!allOpaque) {
-            int32_t bits[8];
-            for (uint32_t l = 0; l < 8; ++l) bits[l] = (lane[l]->opaqueMask >> i) & 1 ? -1 : 0;
-            opaque = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<__m256i*>(bits)));
-        }
+        const __m256 opaque =
+            allOpaque ? _mm256_castsi256_ps(_mm256_set1_epi32(-1)) : OpaqueInLanes(masks, i);
         for (int a = 0; a < 3; ++a) {
             for (int b = 0; b < 3; ++b) {
                 const __m256 product = _mm256_mul_ps(p[a], p[b]);
@@ -213,19 +251,13 @@ __attribute__((target("avx2"))) void MoveToPlaneWhere(__m256 where, __m256* p, c
     for (int i = 0; i < 3; ++i) p[i] = _mm256_blendv_ps(p[i], moved[i], where);
 }
 
-// FitEndPoints for up to eight raised fits at once, one per lane, with the plain comparisons
-// (so NaN goes where it goes there) and every branch taken as a blend of both outcomes. fitted[l]
-// is false where the axis vanishes; e0 and e1 of such a lane are not used.
-__attribute__((target("avx2"))) void FitEndPointsAvx2(ColorFit* const* fits, uint32_t n,
-                                                      float (*e0)[3], float (*e1)[3],
-                                                      bool* fitted) {
-    ColorFit* lane[8];
-    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
+// The principal axis of each lane's raised covariance, as PrincipalAxis finds it: the column
+// with the largest diagonal (the first of equals) over the root of that diagonal.
+__attribute__((target("avx2"))) __m256 AxisInLanes(ColorFit* const* lane, __m256* axis) {
     __m256 column[3][3];  // column[j][k] = c[k][j]
     for (int j = 0; j < 3; ++j) {
         for (int k = 0; k < 3; ++k) column[j][k] = AcrossLanes(lane, &lane[0]->c[k][j]);
     }
-    // The column with the largest diagonal, the first of equals.
     __m256 best = column[0][0];
     __m256 chosen[3] = {column[0][0], column[0][1], column[0][2]};
     for (int j = 1; j < 3; ++j) {
@@ -234,63 +266,139 @@ __attribute__((target("avx2"))) void FitEndPointsAvx2(ColorFit* const* fits, uin
         for (int k = 0; k < 3; ++k) chosen[k] = _mm256_blendv_ps(chosen[k], column[j][k], larger);
     }
     const __m256 root = _mm256_sqrt_ps(best);
-    __m256 axis[3];
     for (int k = 0; k < 3; ++k) axis[k] = _mm256_div_ps(chosen[k], root);
-    const __m256 len2 = _mm256_add_ps(
+    return _mm256_add_ps(
         _mm256_add_ps(_mm256_mul_ps(axis[0], axis[0]), _mm256_mul_ps(axis[1], axis[1])),
         _mm256_mul_ps(axis[2], axis[2]));
+}
 
-    // The extreme positions of the opaque pixels along the axis.
+// EndPointsAlongAxis in lanes: the mean moved to the extreme positions of the opaque pixels.
+__attribute__((target("avx2"))) void EndPointsInLanes(ColorFit* const* lane, const __m256* axis,
+                                                      __m256 len2, __m256* e0, __m256* e1) {
+    __m256 points[3][16];
+    PointsAcrossLanes(lane, points);
+    const __m256i masks = MasksAcrossLanes(lane);
     __m256 tMin = _mm256_set1_ps(99999.0f);
     __m256 tMax = _mm256_set1_ps(-99999.0f);
     for (int i = 0; i < 16; ++i) {
         __m256 products[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m256 point = AcrossLanes(lane, &lane[0]->points[k][i]);
-            products[k] = _mm256_mul_ps(axis[k], point);
-        }
+        for (int k = 0; k < 3; ++k) products[k] = _mm256_mul_ps(axis[k], points[k][i]);
         const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
         const __m256 t = _mm256_div_ps(dot, len2);
-        int32_t bits[8];
-        for (uint32_t l = 0; l < 8; ++l) bits[l] = (lane[l]->opaqueMask >> i) & 1 ? -1 : 0;
-        const __m256 opaque =
-            _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<__m256i*>(bits)));
+        const __m256 opaque = OpaqueInLanes(masks, i);
         const __m256 lower = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMin, _CMP_LT_OQ));
         tMin = _mm256_blendv_ps(tMin, t, lower);
         const __m256 higher = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMax, _CMP_GT_OQ));
         tMax = _mm256_blendv_ps(tMax, t, higher);
     }
-    __m256 p0[3], p1[3];
     for (int k = 0; k < 3; ++k) {
         const __m256 mean = AcrossLanes(lane, &lane[0]->mean[k]);
-        p0[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMin, axis[k]));
-        p1[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMax, axis[k]));
+        e0[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMin, axis[k]));
+        e1[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMax, axis[k]));
     }
+}
 
-    // ClipToBox: each move computed for every lane and kept where the plain code moves.
+// ClipToBox in lanes: each move computed for every lane and kept where the plain code moves.
+__attribute__((target("avx2"))) void ClipInLanes(__m256* e0, __m256* e1) {
     const __m256 zero = _mm256_setzero_ps();
     for (int k = 0; k < 3; ++k) {
-        const __m256 below0 = _mm256_cmp_ps(p0[k], zero, _CMP_LT_OQ);
-        const __m256 below1 = _mm256_cmp_ps(p1[k], zero, _CMP_LT_OQ);
-        MoveToPlaneWhere(_mm256_andnot_ps(below1, below0), p0, p1, k, zero);
-        MoveToPlaneWhere(_mm256_andnot_ps(below0, below1), p1, p0, k, zero);
+        const __m256 below0 = _mm256_cmp_ps(e0[k], zero, _CMP_LT_OQ);
+        const __m256 below1 = _mm256_cmp_ps(e1[k], zero, _CMP_LT_OQ);
+        MoveToPlaneWhere(_mm256_andnot_ps(below1, below0), e0, e1, k, zero);
+        MoveToPlaneWhere(_mm256_andnot_ps(below0, below1), e1, e0, k, zero);
         const __m256 weight = _mm256_set1_ps(FIT_WEIGHTS[k]);
-        const __m256 above0 = _mm256_cmp_ps(p0[k], weight, _CMP_GT_OQ);
-        const __m256 above1 = _mm256_cmp_ps(p1[k], weight, _CMP_GT_OQ);
-        MoveToPlaneWhere(_mm256_andnot_ps(above1, above0), p0, p1, k, weight);
-        MoveToPlaneWhere(_mm256_andnot_ps(above0, above1), p1, p0, k, weight);
+        const __m256 above0 = _mm256_cmp_ps(e0[k], weight, _CMP_GT_OQ);
+        const __m256 above1 = _mm256_cmp_ps(e1[k], weight, _CMP_GT_OQ);
+        MoveToPlaneWhere(_mm256_andnot_ps(above1, above0), e0, e1, k, weight);
+        MoveToPlaneWhere(_mm256_andnot_ps(above0, above1), e1, e0, k, weight);
     }
+}
 
-    float lengths[8];
-    _mm256_storeu_ps(lengths, len2);
-    for (uint32_t l = 0; l < n; ++l) fitted[l] = lengths[l] != 0.0f;
+// QuantizeEndPoint then PackRgb565 in lanes. A conversion out of range gives INT32_MIN, as the
+// scalar conversion does on this processor, and is clamped to 0 as there.
+__attribute__((target("avx2"))) __m256i Rgb565InLanes(const __m256* e) {
+    __m256i bytes[3];
     for (int k = 0; k < 3; ++k) {
-        float values0[8], values1[8];
-        _mm256_storeu_ps(values0, p0[k]);
-        _mm256_storeu_ps(values1, p1[k]);
+        const __m256 ratio = _mm256_div_ps(e[k], _mm256_set1_ps(FIT_WEIGHTS[k]));
+        const __m256 scaled = _mm256_mul_ps(ratio, _mm256_set1_ps(255.0f));
+        const __m256i q = _mm256_cvttps_epi32(scaled);
+        bytes[k] =
+            _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    }
+    const __m256i red = _mm256_slli_epi32(_mm256_srli_epi32(bytes[2], 3), 11);
+    const __m256i green = _mm256_slli_epi32(_mm256_srli_epi32(bytes[1], 2), 5);
+    const __m256i blue = _mm256_srli_epi32(bytes[0], 3);
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+// UnpackRgb565 then ToWeighted in lanes.
+__attribute__((target("avx2"))) void WeightedInLanes(__m256i value, __m256* out) {
+    const int shifts[3] = {0, 5, 11};
+    const int bits[3] = {5, 6, 5};
+    for (int k = 0; k < 3; ++k) {
+        const __m256i field = _mm256_and_si256(_mm256_srli_epi32(value, shifts[k]),
+                                               _mm256_set1_epi32((1 << bits[k]) - 1));
+        const __m256i widened = _mm256_or_si256(_mm256_slli_epi32(field, 8 - bits[k]),
+                                                _mm256_srli_epi32(field, 2 * bits[k] - 8));
+        const __m256 scaled =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(widened), _mm256_set1_ps(FIT_WEIGHTS[k]));
+        out[k] = _mm256_mul_ps(scaled, _mm256_set1_ps(RECIP_255));
+    }
+}
+
+// FitEndPoints then SegmentOfEndPoints for up to eight raised fits at once, one per lane, with
+// the plain comparisons (so NaN goes where it goes there) and each branch taken as a blend of
+// both outcomes. fitted[l] is false where the axis vanishes; that lane's segment is not used.
+__attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint32_t n,
+                                                     ColorSegment* segments, bool* fitted) {
+    ColorFit* lane[8];
+    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
+    __m256 axis[3];
+    const __m256 len2 = AxisInLanes(lane, axis);
+    __m256 e0[3], e1[3];
+    EndPointsInLanes(lane, axis, len2, e0, e1);
+    ClipInLanes(e0, e1);
+
+    __m256i color0 = Rgb565InLanes(e0);
+    __m256i color1 = Rgb565InLanes(e1);
+    const __m256i counts =
+        _mm256_setr_epi32(int32_t(lane[0]->count), int32_t(lane[1]->count), int32_t(lane[2]->count),
+                          int32_t(lane[3]->count), int32_t(lane[4]->count), int32_t(lane[5]->count),
+                          int32_t(lane[6]->count), int32_t(lane[7]->count));
+    const __m256i fourColors = _mm256_cmpeq_epi32(counts, _mm256_set1_epi32(16));
+    const __m256i firstGreater = _mm256_cmpgt_epi32(color0, color1);
+    // Swapped where four colours have color0 <= color1 or three have color0 > color1.
+    const __m256i swap = _mm256_xor_si256(fourColors, firstGreater);
+    const __m256i first = _mm256_blendv_epi8(color0, color1, swap);
+    color1 = _mm256_blendv_epi8(color1, color0, swap);
+    color0 = first;
+    __m256 p[3], q[3], pq[3];
+    WeightedInLanes(color0, p);
+    WeightedInLanes(color1, q);
+    for (int k = 0; k < 3; ++k) pq[k] = _mm256_sub_ps(q[k], p[k]);
+    const __m256 d2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pq[0], pq[0]), _mm256_mul_ps(pq[1], pq[1])),
+                      _mm256_mul_ps(pq[2], pq[2]));
+
+    float lengths[8], distances[8];
+    int32_t firsts[8], seconds[8];
+    _mm256_storeu_ps(lengths, len2);
+    _mm256_storeu_ps(distances, d2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(firsts), color0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(seconds), color1);
+    for (uint32_t l = 0; l < n; ++l) {
+        fitted[l] = lengths[l] != 0.0f;
+        segments[l].color0 = uint32_t(firsts[l]);
+        segments[l].color1 = uint32_t(seconds[l]);
+        segments[l].d2 = distances[l];
+    }
+    for (int k = 0; k < 3; ++k) {
+        float start[8], direction[8];
+        _mm256_storeu_ps(start, p[k]);
+        _mm256_storeu_ps(direction, pq[k]);
         for (uint32_t l = 0; l < n; ++l) {
-            e0[l][k] = values0[l];
-            e1[l][k] = values1[l];
+            segments[l].p[k] = start[l];
+            segments[l].pq[k] = direction[l];
         }
     }
 }
@@ -333,14 +441,14 @@ void EncodeColorHalvesOfEight(uint32_t (*pixels)[16], uint32_t n, bool keyed, ui
         }
     }
     if (r == 0) return;
-    float e0[8][3], e1[8][3];
+    ColorSegment segments[8];
     bool fitted[8];
-    FitEndPointsAvx2(toFit, r, e0, e1, fitted);
+    FitSegmentsAvx2(toFit, r, segments, fitted);
     for (uint32_t j = 0; j < r; ++j) {
         const uint32_t b = which[uint32_t(toFit[j] - fits)];
         uint8_t* block = colors + blockBytes * b;
         if (fitted[j]) {
-            WriteColorHalf(pixels[b], block, *toFit[j], e0[j], e1[j], AVX2_FIT_KERNELS);
+            WriteIndexedHalf(pixels[b], block, *toFit[j], segments[j], AVX2_FIT_KERNELS);
         } else {
             EncodeSolidColorBlock(pixels[b], toFit[j]->opaqueMask, block);
         }
