@@ -79,12 +79,14 @@ void Weigh(const uint32_t* pixels, float (*points)[16]) {
     }
 }
 
+// Every point less the mean.
 void Centre(float (*points)[16], const float* mean) {
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < 16; ++i) points[k][i] = points[k][i] - mean[k];
     }
 }
 
+// Each point's position along the axis, in units of the axis's squared length.
 void AxisPositions(const float (*points)[16], const float* axis, float len2, float* t) {
     for (int i = 0; i < 16; ++i) {
         const Vec3 point = {points[0][i], points[1][i], points[2][i]};
@@ -222,7 +224,7 @@ uint32_t IndicesFromBins(uint32_t opaqueMask, bool fourColors, const int32_t* bi
 
 }  // namespace
 
-const FitKernels PLAIN_FIT_KERNELS = {OpaquePixels, Weigh, Centre, AxisPositions, SegmentBins};
+const FitKernels PLAIN_FIT_KERNELS = {OpaquePixels, Weigh, SegmentBins};
 
 void ToWeighted(uint32_t color, float* out) {
     for (int k = 0; k < 3; ++k) {
@@ -247,8 +249,8 @@ void EncodeSolidColorBlock(const uint32_t* pixels, uint32_t opaqueMask, uint8_t*
     StoreColorHalf(block, packed, packed, indices);
 }
 
-bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
-                   uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels) {
+bool ScreenColorBlock(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                      uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels) {
     const uint32_t opaqueMask = kernels.opaquePixels(pixels, transparentLow, transparentHigh);
     const uint32_t count = uint32_t(std::popcount(opaqueMask));
     if (count == 0) {
@@ -266,8 +268,16 @@ bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentL
     fit.opaqueMask = opaqueMask;
     fit.count = count;
     kernels.weigh(pixels, fit.points);
-    OpaqueMean(fit.points, opaqueMask, count, fit.mean);
-    kernels.centre(fit.points, fit.mean);
+    return true;
+}
+
+bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                   uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels) {
+    if (!ScreenColorBlock(pixels, block, transparentLow, transparentHigh, fit, kernels)) {
+        return false;
+    }
+    OpaqueMean(fit.points, fit.opaqueMask, fit.count, fit.mean);
+    Centre(fit.points, fit.mean);
     return true;
 }
 
@@ -301,12 +311,12 @@ bool RaiseCovariance(ColorFit& fit) {
     return true;
 }
 
-bool FitEndPoints(const ColorFit& fit, const FitKernels& kernels, float* e0, float* e1) {
+bool FitEndPoints(const ColorFit& fit, float* e0, float* e1) {
     Vec3 axis;
     const float len2 = PrincipalAxis(fit.c, axis);
     if (len2 == 0.0f) return false;
     float positions[16];
-    kernels.axisPositions(fit.points, axis, len2, positions);
+    AxisPositions(fit.points, axis, len2, positions);
     EndPointsAlongAxis(fit, axis, positions, e0, e1);
     ClipToBox(e0, e1);
     return true;
@@ -343,7 +353,7 @@ void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fi
 void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
                     const FitKernels& kernels) {
     Vec3 e0, e1;
-    if (!FitEndPoints(fit, kernels, e0, e1)) {
+    if (!FitEndPoints(fit, e0, e1)) {
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
     }

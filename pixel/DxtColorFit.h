@@ -37,17 +37,13 @@ struct ColorFit {
     float c[3][3];
 };
 
-// The per-pixel loops of the fit, plain or in vector lanes with the same operations in the same
-// order on every pixel.
+// The per-pixel loops of a block's fit, plain or in vector lanes with the same operations in the
+// same order on every pixel. (The stages between them have lane forms across eight blocks.)
 struct FitKernels {
     // One bit per pixel with some channel outside [low, high] (the transparent range).
     uint32_t (*opaquePixels)(const uint32_t* pixels, uint32_t low, uint32_t high);
     // Every pixel in the weighted space.
     void (*weigh)(const uint32_t* pixels, float (*points)[16]);
-    // Every point less the mean.
-    void (*centre)(float (*points)[16], const float* mean);
-    // Each point's position along the axis, in units of the axis's squared length.
-    void (*axisPositions)(const float (*points)[16], const float* axis, float len2, float* t);
     // Each pixel's bin along p-q (d2 its squared length, not 0): quarters of the segment for
     // four colours, thirds for three, clamped to the first and last bin.
     void (*segmentBins)(const uint32_t* pixels, const float* p, const float* pq, float d2,
@@ -59,8 +55,12 @@ extern const FitKernels PLAIN_FIT_KERNELS;
 // A pixel's blue, green and red bytes scaled by their weights, in [0, weight].
 void ToWeighted(uint32_t color, float* out);
 
-// The fit up to the centred points; false when the block is already written (no opaque pixel,
-// or one colour).
+// The fit's first stage: the opaque pixels and the weighted points (not yet centred); false when
+// the block is already written (no opaque pixel, or one colour).
+bool ScreenColorBlock(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
+                      uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels);
+// ScreenColorBlock, then the mean of the opaque points (summed in pixel order) taken from them:
+// the fit up to the centred points.
 bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
                    uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels);
 // Covariance (not divided by the count), then FIT_POWER_ROUNDS rounds of squaring; false when the
@@ -69,7 +69,7 @@ bool RaiseCovariance(ColorFit& fit);
 // From the raised covariance to the two end points: the mean moved along the principal axis to
 // the extreme opaque pixels, clipped to the box of the weighted space. False, nothing set, when
 // the axis vanishes.
-bool FitEndPoints(const ColorFit& fit, const FitKernels& kernels, float* e0, float* e1);
+bool FitEndPoints(const ColorFit& fit, float* e0, float* e1);
 // The end points quantised to R5G6B5 and ordered for the mode (four colours need
 // color0 > color1, three colours color0 <= color1), and the segment between them in the weighted
 // space: its start p, its direction pq = q - p and squared length d2.

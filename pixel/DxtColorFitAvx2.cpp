@@ -33,7 +33,7 @@ __attribute__((target("avx2"))) inline void Transpose8x8(__m256* r) {
     }
 }
 
-// The centred points of eight fits, one fit per lane: points[k][i] holds channel k of pixel i.
+// The weighted points of eight fits, one fit per lane: points[k][i] holds channel k of pixel i.
 __attribute__((target("avx2"))) void PointsAcrossLanes(ColorFit* const* lane,
                                                        __m256 (*points)[16]) {
     for (int k = 0; k < 3; ++k) {
@@ -57,75 +57,6 @@ __attribute__((target("avx2"))) inline __m256i MasksAcrossLanes(ColorFit* const*
 __attribute__((target("avx2"))) inline __m256 OpaqueInLanes(__m256i masks, int i) {
     const __m256i bit = _mm256_set1_epi32(1 << i);
     return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(masks, bit), bit));
-}
-
-// RaiseCovariance for up to eight fits at once, one fit per lane: every lane does the scalar
-// operations in their order (products rounded, then sums, no fused multiply-add), and a lane
-// whose trace vanishes in some round is marked not raised, its later values unused.
-__attribute__((target("avx2"))) void RaiseCovariances(ColorFit* const* fits, uint32_t n,
-                                                      bool* raised) {
-    ColorFit* lane[8];
-    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
-    bool allOpaque = true;
-    for (uint32_t l = 0; l < 8; ++l) allOpaque = allOpaque && lane[l]->opaqueMask == 0xFFFF;
-
-    __m256 c[3][3];
-    for (int a = 0; a < 3; ++a) {
-        for (int b = 0; b < 3; ++b) c[a][b] = _mm256_setzero_ps();
-    }
-    __m256 points[3][16];
-    PointsAcrossLanes(lane, points);
-    const __m256i masks = MasksAcrossLanes(lane);
-    for (int i = 0; i < 16; ++i) {
-        const __m256 p[3] = {points[0][i], points[1][i], points[2][i]};
-        // Lanes for which pixel i is not opaque keep their sums.
-        const __m256 opaque =
-            allOpaque ? _mm256_castsi256_ps(_mm256_set1_epi32(-1)) : OpaqueInLanes(masks, i);
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) {
-                const __m256 product = _mm256_mul_ps(p[a], p[b]);
-                c[a][b] = _mm256_blendv_ps(c[a][b], _mm256_add_ps(c[a][b], product), opaque);
-            }
-        }
-    }
-
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 three = _mm256_set1_ps(3.0f);
-    __m256 vanished = zero;
-    for (int round = 0; round < FIT_POWER_ROUNDS; ++round) {
-        for (int twice = 0; twice < 2; ++twice) {
-            __m256 out[3][3];
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) {
-                    const __m256 p0 = _mm256_mul_ps(c[i][0], c[0][j]);
-                    const __m256 p1 = _mm256_mul_ps(c[i][1], c[1][j]);
-                    const __m256 p2 = _mm256_mul_ps(c[i][2], c[2][j]);
-                    out[i][j] = _mm256_add_ps(_mm256_add_ps(p0, p1), p2);
-                }
-            }
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) c[i][j] = out[i][j];
-            }
-        }
-        const __m256 trace = _mm256_add_ps(_mm256_add_ps(c[0][0], c[1][1]), c[2][2]);
-        vanished = _mm256_or_ps(vanished, _mm256_cmp_ps(trace, zero, _CMP_EQ_OQ));
-        const __m256 scale = _mm256_div_ps(three, trace);
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) c[a][b] = _mm256_mul_ps(c[a][b], scale);
-        }
-    }
-
-    float values[3][3][8];
-    for (int a = 0; a < 3; ++a) {
-        for (int b = 0; b < 3; ++b) _mm256_storeu_ps(values[a][b], c[a][b]);
-    }
-    const int vanishedLanes = _mm256_movemask_ps(vanished);
-    for (uint32_t l = 0; l < n; ++l) {
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) fits[l]->c[a][b] = values[a][b][l];
-        }
-        raised[l] = !(vanishedLanes & (1 << l));
-    }
 }
 
 // The channel bytes of eight pixels as floats.
@@ -168,32 +99,6 @@ __attribute__((target("avx2"))) void WeighAvx2(const uint32_t* pixels, float (*p
     }
 }
 
-// Centre for eight points per step.
-__attribute__((target("avx2"))) void CentreAvx2(float (*points)[16], const float* mean) {
-    for (int k = 0; k < 3; ++k) {
-        const __m256 m = _mm256_set1_ps(mean[k]);
-        for (int h = 0; h < 2; ++h) {
-            float* at = points[k] + 8 * h;
-            _mm256_storeu_ps(at, _mm256_sub_ps(_mm256_loadu_ps(at), m));
-        }
-    }
-}
-
-// AxisPositions for eight points per step.
-__attribute__((target("avx2"))) void AxisPositionsAvx2(const float (*points)[16], const float* axis,
-                                                       float len2, float* t) {
-    const __m256 length2 = _mm256_set1_ps(len2);
-    for (int h = 0; h < 2; ++h) {
-        __m256 products[3];
-        for (int k = 0; k < 3; ++k) {
-            products[k] =
-                _mm256_mul_ps(_mm256_set1_ps(axis[k]), _mm256_loadu_ps(points[k] + 8 * h));
-        }
-        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
-        _mm256_storeu_ps(t + 8 * h, _mm256_div_ps(dot, length2));
-    }
-}
-
 // SegmentBins for eight pixels per step.
 __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, const float* p,
                                                      const float* pq, float d2, bool fourColors,
@@ -223,20 +128,139 @@ __attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, con
     }
 }
 
-constexpr FitKernels AVX2_FIT_KERNELS = {OpaquePixelsAvx2, WeighAvx2, CentreAvx2, AxisPositionsAvx2,
-                                         SegmentBinsAvx2};
+constexpr FitKernels AVX2_FIT_KERNELS = {OpaquePixelsAvx2, WeighAvx2, SegmentBinsAvx2};
 
-// The float of each lane's fit at the place of `field` in lane 0's fit.
-__attribute__((target("avx2"))) inline __m256 AcrossLanes(ColorFit* const* lane,
-                                                          const float* field) {
-    const size_t offset =
-        size_t(reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(lane[0]));
-    float values[8];
-    for (uint32_t l = 0; l < 8; ++l) {
-        values[l] =
-            *reinterpret_cast<const float*>(reinterpret_cast<const char*>(lane[l]) + offset);
+// Up to eight colour fits between their stages, one fit per lane; lanes past the last fit
+// repeat the first, their results unused.
+struct FitLanes {
+    __m256 points[3][16];  // weighted, then centred
+    __m256 mean[3];
+    __m256 c[3][3];
+    __m256i masks;   // opaque pixels
+    __m256i counts;  // how many
+    bool allOpaque;
+};
+
+__attribute__((target("avx2"))) void LoadFitLanes(ColorFit* const* fits, uint32_t n, FitLanes& f) {
+    ColorFit* lane[8];
+    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
+    PointsAcrossLanes(lane, f.points);
+    f.masks = MasksAcrossLanes(lane);
+    f.counts =
+        _mm256_setr_epi32(int32_t(lane[0]->count), int32_t(lane[1]->count), int32_t(lane[2]->count),
+                          int32_t(lane[3]->count), int32_t(lane[4]->count), int32_t(lane[5]->count),
+                          int32_t(lane[6]->count), int32_t(lane[7]->count));
+    f.allOpaque = true;
+    for (uint32_t l = 0; l < 8; ++l) f.allOpaque = f.allOpaque && lane[l]->opaqueMask == 0xFFFF;
+}
+
+__attribute__((target("avx2"))) inline __m256 OpaqueOf(const FitLanes& f, int i) {
+    return f.allOpaque ? _mm256_castsi256_ps(_mm256_set1_epi32(-1)) : OpaqueInLanes(f.masks, i);
+}
+
+// OpaqueMean and Centre in lanes: the opaque points summed in pixel order, times the reciprocal
+// of their count, taken from every point.
+__attribute__((target("avx2"))) void CentreInLanes(FitLanes& f) {
+    const __m256 recipCount = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(f.counts));
+    for (int k = 0; k < 3; ++k) {
+        __m256 sum = _mm256_setzero_ps();
+        for (int i = 0; i < 16; ++i) {
+            sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, f.points[k][i]), OpaqueOf(f, i));
+        }
+        f.mean[k] = _mm256_mul_ps(sum, recipCount);
+        for (int i = 0; i < 16; ++i) f.points[k][i] = _mm256_sub_ps(f.points[k][i], f.mean[k]);
     }
-    return _mm256_loadu_ps(values);
+}
+
+// RaiseCovariance in lanes; the lanes whose trace vanishes in some round are returned set, their
+// later values unused. The matrices are symmetric bit for bit (each product of the plain loops
+// has its mirror with the factors swapped), so the entries below the diagonal are copied.
+__attribute__((target("avx2"))) __m256 RaiseInLanes(FitLanes& f) {
+    __m256(&c)[3][3] = f.c;
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a; b < 3; ++b) c[a][b] = _mm256_setzero_ps();
+    }
+    for (int i = 0; i < 16; ++i) {
+        const __m256 opaque = OpaqueOf(f, i);
+        for (int a = 0; a < 3; ++a) {
+            for (int b = a; b < 3; ++b) {
+                const __m256 product = _mm256_mul_ps(f.points[a][i], f.points[b][i]);
+                c[a][b] = _mm256_blendv_ps(c[a][b], _mm256_add_ps(c[a][b], product), opaque);
+            }
+        }
+    }
+    const auto mirror = [](__m256(&m)[3][3]) {
+        m[1][0] = m[0][1];
+        m[2][0] = m[0][2];
+        m[2][1] = m[1][2];
+    };
+    mirror(c);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 three = _mm256_set1_ps(3.0f);
+    __m256 vanished = zero;
+    for (int round = 0; round < FIT_POWER_ROUNDS; ++round) {
+        for (int twice = 0; twice < 2; ++twice) {
+            __m256 out[3][3];
+            for (int i = 0; i < 3; ++i) {
+                for (int j = i; j < 3; ++j) {
+                    const __m256 p0 = _mm256_mul_ps(c[i][0], c[0][j]);
+                    const __m256 p1 = _mm256_mul_ps(c[i][1], c[1][j]);
+                    const __m256 p2 = _mm256_mul_ps(c[i][2], c[2][j]);
+                    out[i][j] = _mm256_add_ps(_mm256_add_ps(p0, p1), p2);
+                }
+            }
+            mirror(out);
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) c[i][j] = out[i][j];
+            }
+        }
+        const __m256 trace = _mm256_add_ps(_mm256_add_ps(c[0][0], c[1][1]), c[2][2]);
+        vanished = _mm256_or_ps(vanished, _mm256_cmp_ps(trace, zero, _CMP_EQ_OQ));
+        const __m256 scale = _mm256_div_ps(three, trace);
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) c[a][b] = _mm256_mul_ps(c[a][b], scale);
+        }
+    }
+    return vanished;
+}
+
+// PrincipalAxis in lanes: the column with the largest diagonal (the first of equals) over the
+// root of that diagonal. Returns the axis's squared length.
+__attribute__((target("avx2"))) __m256 AxisInLanes(const FitLanes& f, __m256* axis) {
+    __m256 best = f.c[0][0];
+    __m256 chosen[3] = {f.c[0][0], f.c[1][0], f.c[2][0]};
+    for (int j = 1; j < 3; ++j) {
+        const __m256 larger = _mm256_cmp_ps(f.c[j][j], best, _CMP_GT_OQ);
+        best = _mm256_blendv_ps(best, f.c[j][j], larger);
+        for (int k = 0; k < 3; ++k) chosen[k] = _mm256_blendv_ps(chosen[k], f.c[k][j], larger);
+    }
+    const __m256 root = _mm256_sqrt_ps(best);
+    for (int k = 0; k < 3; ++k) axis[k] = _mm256_div_ps(chosen[k], root);
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(axis[0], axis[0]), _mm256_mul_ps(axis[1], axis[1])),
+        _mm256_mul_ps(axis[2], axis[2]));
+}
+
+// EndPointsAlongAxis in lanes: the mean moved to the extreme positions of the opaque pixels.
+__attribute__((target("avx2"))) void EndPointsInLanes(const FitLanes& f, const __m256* axis,
+                                                      __m256 len2, __m256* e0, __m256* e1) {
+    __m256 tMin = _mm256_set1_ps(99999.0f);
+    __m256 tMax = _mm256_set1_ps(-99999.0f);
+    for (int i = 0; i < 16; ++i) {
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) products[k] = _mm256_mul_ps(axis[k], f.points[k][i]);
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        const __m256 t = _mm256_div_ps(dot, len2);
+        const __m256 opaque = OpaqueInLanes(f.masks, i);
+        const __m256 lower = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMin, _CMP_LT_OQ));
+        tMin = _mm256_blendv_ps(tMin, t, lower);
+        const __m256 higher = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMax, _CMP_GT_OQ));
+        tMax = _mm256_blendv_ps(tMax, t, higher);
+    }
+    for (int k = 0; k < 3; ++k) {
+        e0[k] = _mm256_add_ps(f.mean[k], _mm256_mul_ps(tMin, axis[k]));
+        e1[k] = _mm256_add_ps(f.mean[k], _mm256_mul_ps(tMax, axis[k]));
+    }
 }
 
 // MoveToPlane for every lane, kept where `where` is set: p moved along p-q to channel k = target.
@@ -249,53 +273,6 @@ __attribute__((target("avx2"))) void MoveToPlaneWhere(__m256 where, __m256* p, c
     }
     moved[k] = target;
     for (int i = 0; i < 3; ++i) p[i] = _mm256_blendv_ps(p[i], moved[i], where);
-}
-
-// The principal axis of each lane's raised covariance, as PrincipalAxis finds it: the column
-// with the largest diagonal (the first of equals) over the root of that diagonal.
-__attribute__((target("avx2"))) __m256 AxisInLanes(ColorFit* const* lane, __m256* axis) {
-    __m256 column[3][3];  // column[j][k] = c[k][j]
-    for (int j = 0; j < 3; ++j) {
-        for (int k = 0; k < 3; ++k) column[j][k] = AcrossLanes(lane, &lane[0]->c[k][j]);
-    }
-    __m256 best = column[0][0];
-    __m256 chosen[3] = {column[0][0], column[0][1], column[0][2]};
-    for (int j = 1; j < 3; ++j) {
-        const __m256 larger = _mm256_cmp_ps(column[j][j], best, _CMP_GT_OQ);
-        best = _mm256_blendv_ps(best, column[j][j], larger);
-        for (int k = 0; k < 3; ++k) chosen[k] = _mm256_blendv_ps(chosen[k], column[j][k], larger);
-    }
-    const __m256 root = _mm256_sqrt_ps(best);
-    for (int k = 0; k < 3; ++k) axis[k] = _mm256_div_ps(chosen[k], root);
-    return _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(axis[0], axis[0]), _mm256_mul_ps(axis[1], axis[1])),
-        _mm256_mul_ps(axis[2], axis[2]));
-}
-
-// EndPointsAlongAxis in lanes: the mean moved to the extreme positions of the opaque pixels.
-__attribute__((target("avx2"))) void EndPointsInLanes(ColorFit* const* lane, const __m256* axis,
-                                                      __m256 len2, __m256* e0, __m256* e1) {
-    __m256 points[3][16];
-    PointsAcrossLanes(lane, points);
-    const __m256i masks = MasksAcrossLanes(lane);
-    __m256 tMin = _mm256_set1_ps(99999.0f);
-    __m256 tMax = _mm256_set1_ps(-99999.0f);
-    for (int i = 0; i < 16; ++i) {
-        __m256 products[3];
-        for (int k = 0; k < 3; ++k) products[k] = _mm256_mul_ps(axis[k], points[k][i]);
-        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
-        const __m256 t = _mm256_div_ps(dot, len2);
-        const __m256 opaque = OpaqueInLanes(masks, i);
-        const __m256 lower = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMin, _CMP_LT_OQ));
-        tMin = _mm256_blendv_ps(tMin, t, lower);
-        const __m256 higher = _mm256_and_ps(opaque, _mm256_cmp_ps(t, tMax, _CMP_GT_OQ));
-        tMax = _mm256_blendv_ps(tMax, t, higher);
-    }
-    for (int k = 0; k < 3; ++k) {
-        const __m256 mean = AcrossLanes(lane, &lane[0]->mean[k]);
-        e0[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMin, axis[k]));
-        e1[k] = _mm256_add_ps(mean, _mm256_mul_ps(tMax, axis[k]));
-    }
 }
 
 // ClipToBox in lanes: each move computed for every lane and kept where the plain code moves.
@@ -346,29 +323,15 @@ __attribute__((target("avx2"))) void WeightedInLanes(__m256i value, __m256* out)
     }
 }
 
-// FitEndPoints then SegmentOfEndPoints for up to eight raised fits at once, one per lane, with
-// the plain comparisons (so NaN goes where it goes there) and each branch taken as a blend of
-// both outcomes. fitted[l] is false where the axis vanishes; that lane's segment is not used.
-__attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint32_t n,
-                                                     ColorSegment* segments, bool* fitted) {
-    ColorFit* lane[8];
-    for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
-    __m256 axis[3];
-    const __m256 len2 = AxisInLanes(lane, axis);
-    __m256 e0[3], e1[3];
-    EndPointsInLanes(lane, axis, len2, e0, e1);
-    ClipInLanes(e0, e1);
-
+// SegmentOfEndPoints in lanes, into segments[0..n).
+__attribute__((target("avx2"))) void SegmentsInLanes(const FitLanes& f, const __m256* e0,
+                                                     const __m256* e1, uint32_t n,
+                                                     ColorSegment* segments) {
     __m256i color0 = Rgb565InLanes(e0);
     __m256i color1 = Rgb565InLanes(e1);
-    const __m256i counts =
-        _mm256_setr_epi32(int32_t(lane[0]->count), int32_t(lane[1]->count), int32_t(lane[2]->count),
-                          int32_t(lane[3]->count), int32_t(lane[4]->count), int32_t(lane[5]->count),
-                          int32_t(lane[6]->count), int32_t(lane[7]->count));
-    const __m256i fourColors = _mm256_cmpeq_epi32(counts, _mm256_set1_epi32(16));
-    const __m256i firstGreater = _mm256_cmpgt_epi32(color0, color1);
+    const __m256i fourColors = _mm256_cmpeq_epi32(f.counts, _mm256_set1_epi32(16));
     // Swapped where four colours have color0 <= color1 or three have color0 > color1.
-    const __m256i swap = _mm256_xor_si256(fourColors, firstGreater);
+    const __m256i swap = _mm256_xor_si256(fourColors, _mm256_cmpgt_epi32(color0, color1));
     const __m256i first = _mm256_blendv_epi8(color0, color1, swap);
     color1 = _mm256_blendv_epi8(color1, color0, swap);
     color0 = first;
@@ -380,14 +343,12 @@ __attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pq[0], pq[0]), _mm256_mul_ps(pq[1], pq[1])),
                       _mm256_mul_ps(pq[2], pq[2]));
 
-    float lengths[8], distances[8];
+    float distances[8];
     int32_t firsts[8], seconds[8];
-    _mm256_storeu_ps(lengths, len2);
     _mm256_storeu_ps(distances, d2);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(firsts), color0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(seconds), color1);
     for (uint32_t l = 0; l < n; ++l) {
-        fitted[l] = lengths[l] != 0.0f;
         segments[l].color0 = uint32_t(firsts[l]);
         segments[l].color1 = uint32_t(seconds[l]);
         segments[l].d2 = distances[l];
@@ -403,54 +364,56 @@ __attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint
     }
 }
 
-// The fits of up to eight blocks begun: keyed for DXT1, the blocks with no opaque pixel or one
-// colour written already. Returns how many fits remain, their block numbers in which.
-uint32_t BeginColorFitsAvx2(uint32_t (*pixels)[16], uint32_t n, bool keyed, uint8_t* colors,
-                            uint32_t blockBytes, ColorFit* fits, uint32_t* which) {
+// From the weighted points of up to eight screened fits to their segments: the stages of
+// BeginColorFit after screening, RaiseCovariance and FitEndPoints in lanes, with the plain
+// comparisons (so NaN goes where it goes there) and each branch taken as a blend of both
+// outcomes. fitted[l] is false where the trace or the axis vanishes: the block is solid.
+__attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint32_t n,
+                                                     ColorSegment* segments, bool* fitted) {
+    FitLanes f;
+    LoadFitLanes(fits, n, f);
+    CentreInLanes(f);
+    const __m256 vanished = RaiseInLanes(f);
+    __m256 axis[3];
+    const __m256 len2 = AxisInLanes(f, axis);
+    __m256 e0[3], e1[3];
+    EndPointsInLanes(f, axis, len2, e0, e1);
+    ClipInLanes(e0, e1);
+    SegmentsInLanes(f, e0, e1, n, segments);
+    const __m256 solid =
+        _mm256_or_ps(vanished, _mm256_cmp_ps(len2, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    const int solidLanes = _mm256_movemask_ps(solid);
+    for (uint32_t l = 0; l < n; ++l) fitted[l] = !(solidLanes & (1 << l));
+}
+
+// Up to eight blocks: screened one by one (keyed for DXT1; blocks with no opaque pixel or one
+// colour written at once), fitted in lanes, their indices written one by one.
+void EncodeColorHalvesOfEight(uint32_t (*pixels)[16], uint32_t n, bool keyed, uint8_t* colors,
+                              uint32_t blockBytes) {
+    ColorFit fits[8];
+    ColorFit* screened[8];
+    uint32_t which[8];
     uint32_t m = 0;
     for (uint32_t b = 0; b < n; ++b) {
         uint32_t low = EMPTY_RANGE_LOW, high = EMPTY_RANGE_HIGH;
         if (keyed) KeyTransparentPixels(pixels[b], &low, &high);
-        if (BeginColorFit(pixels[b], colors + blockBytes * b, low, high, fits[m],
-                          AVX2_FIT_KERNELS)) {
+        if (ScreenColorBlock(pixels[b], colors + blockBytes * b, low, high, fits[m],
+                             AVX2_FIT_KERNELS)) {
+            screened[m] = &fits[m];
             which[m++] = b;
         }
     }
-    return m;
-}
-
-// Up to eight blocks: begun one by one, raised and fitted in lanes, written one by one.
-void EncodeColorHalvesOfEight(uint32_t (*pixels)[16], uint32_t n, bool keyed, uint8_t* colors,
-                              uint32_t blockBytes) {
-    ColorFit fits[8];
-    uint32_t which[8];
-    const uint32_t m = BeginColorFitsAvx2(pixels, n, keyed, colors, blockBytes, fits, which);
     if (m == 0) return;
-    ColorFit* begun[8];
-    for (uint32_t j = 0; j < m; ++j) begun[j] = &fits[j];
-    bool raised[8];
-    RaiseCovariances(begun, m, raised);
-    ColorFit* toFit[8];
-    uint32_t r = 0;
-    for (uint32_t j = 0; j < m; ++j) {
-        if (raised[j]) {
-            toFit[r++] = &fits[j];
-        } else {
-            EncodeSolidColorBlock(pixels[which[j]], fits[j].opaqueMask,
-                                  colors + blockBytes * which[j]);
-        }
-    }
-    if (r == 0) return;
     ColorSegment segments[8];
     bool fitted[8];
-    FitSegmentsAvx2(toFit, r, segments, fitted);
-    for (uint32_t j = 0; j < r; ++j) {
-        const uint32_t b = which[uint32_t(toFit[j] - fits)];
+    FitSegmentsAvx2(screened, m, segments, fitted);
+    for (uint32_t j = 0; j < m; ++j) {
+        const uint32_t b = which[j];
         uint8_t* block = colors + blockBytes * b;
         if (fitted[j]) {
-            WriteIndexedHalf(pixels[b], block, *toFit[j], segments[j], AVX2_FIT_KERNELS);
+            WriteIndexedHalf(pixels[b], block, fits[j], segments[j], AVX2_FIT_KERNELS);
         } else {
-            EncodeSolidColorBlock(pixels[b], toFit[j]->opaqueMask, block);
+            EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, block);
         }
     }
 }
