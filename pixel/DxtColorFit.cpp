@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr uint32_t FOUR_COLOR_INDEX[4] = {0, 2, 3, 1};
-constexpr uint32_t THREE_COLOR_INDEX[3] = {0, 2, 1};
-
-constexpr uint32_t TRANSPARENT_INDEX = 3;
 constexpr uint32_t OPAQUE_ALPHA = 128;  // DXT1: alpha at or above this is opaque
 
 constexpr float T_MIN_START = 99999.0f;
@@ -46,12 +42,6 @@ void Square(Mat3 m) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) m[i][j] = out[i][j];
     }
-}
-
-void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t indices) {
-    StoreU16(block, color0);
-    StoreU16(block + 2, color1);
-    StoreU32(block + 4, indices);
 }
 
 bool IsOpaque(uint32_t opaqueMask, int i) {
@@ -94,6 +84,8 @@ void AxisPositions(const float (*points)[16], const float* axis, float len2, flo
     }
 }
 
+// Each pixel's bin along p-q (d2 its squared length, not 0): quarters of the segment for four
+// colours, thirds for three, clamped to the first and last bin.
 void SegmentBins(const uint32_t* pixels, const float* p, const float* pq, float d2, bool fourColors,
                  int32_t* bins) {
     const float parts = fourColors ? 4.0f : 3.0f;
@@ -224,7 +216,13 @@ uint32_t IndicesFromBins(uint32_t opaqueMask, bool fourColors, const int32_t* bi
 
 }  // namespace
 
-const FitKernels PLAIN_FIT_KERNELS = {OpaquePixels, Weigh, SegmentBins};
+void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t indices) {
+    StoreU16(block, color0);
+    StoreU16(block + 2, color1);
+    StoreU32(block + 4, indices);
+}
+
+const FitKernels PLAIN_FIT_KERNELS = {OpaquePixels, Weigh};
 
 void ToWeighted(uint32_t color, float* out) {
     for (int k = 0; k < 3; ++k) {
@@ -335,7 +333,7 @@ ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColor
 
 // With four colours, end points that quantise to one colour leave a solid block.
 void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
-                      const ColorSegment& segment, const FitKernels& kernels) {
+                      const ColorSegment& segment) {
     const bool fourColors = fit.count == 16;
     if (segment.d2 == 0.0f && fourColors) {
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
@@ -343,21 +341,20 @@ void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fi
     }
     int32_t bins[16] = {};
     if (segment.d2 != 0.0f) {
-        kernels.segmentBins(pixels, segment.p, segment.pq, segment.d2, fourColors, bins);
+        SegmentBins(pixels, segment.p, segment.pq, segment.d2, fourColors, bins);
     }
     StoreColorHalf(block, segment.color0, segment.color1,
                    IndicesFromBins(fit.opaqueMask, fourColors, bins));
 }
 
 // A vanishing axis leaves a solid block.
-void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
-                    const FitKernels& kernels) {
+void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit) {
     Vec3 e0, e1;
     if (!FitEndPoints(fit, e0, e1)) {
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
     }
-    WriteIndexedHalf(pixels, block, fit, SegmentOfEndPoints(e0, e1, fit.count == 16), kernels);
+    WriteIndexedHalf(pixels, block, fit, SegmentOfEndPoints(e0, e1, fit.count == 16));
 }
 
 void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
@@ -370,7 +367,7 @@ void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
         EncodeSolidColorBlock(pixels, fit.opaqueMask, block);
         return;
     }
-    FinishColorFit(pixels, block, fit, PLAIN_FIT_KERNELS);
+    FinishColorFit(pixels, block, fit);
 }
 
 void EncodeOpaqueColorBlock(uint32_t* pixels, uint8_t* block) {

@@ -22,6 +22,13 @@ constexpr int FIT_POWER_ROUNDS = 9;
 constexpr uint32_t EMPTY_RANGE_LOW = 0x00FFFFFFu;
 constexpr uint32_t EMPTY_RANGE_HIGH = 0x00000000u;
 
+// The 2-bit index of each bin along the segment, from colour0's end: four colours lie in the
+// order colour0, colour2, colour3, colour1, three in the order colour0, colour2, colour1; a
+// transparent pixel of a three-colour block takes index 3.
+constexpr uint32_t FOUR_COLOR_INDEX[4] = {0, 2, 3, 1};
+constexpr uint32_t THREE_COLOR_INDEX[3] = {0, 2, 1};
+constexpr uint32_t TRANSPARENT_INDEX = 3;
+
 inline uint32_t ChannelByte(uint32_t color, int k) {
     return (color >> (8 * k)) & 255;
 }
@@ -44,10 +51,6 @@ struct FitKernels {
     uint32_t (*opaquePixels)(const uint32_t* pixels, uint32_t low, uint32_t high);
     // Every pixel in the weighted space.
     void (*weigh)(const uint32_t* pixels, float (*points)[16]);
-    // Each pixel's bin along p-q (d2 its squared length, not 0): quarters of the segment for
-    // four colours, thirds for three, clamped to the first and last bin.
-    void (*segmentBins)(const uint32_t* pixels, const float* p, const float* pq, float d2,
-                        bool fourColors, int32_t* bins);
 };
 
 extern const FitKernels PLAIN_FIT_KERNELS;
@@ -80,10 +83,13 @@ struct ColorSegment {
 ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColors);
 // The colour half from the segment: each opaque pixel's index from its bin along it.
 void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
-                      const ColorSegment& segment, const FitKernels& kernels);
+                      const ColorSegment& segment);
 // The two stages above, or a solid block where the axis vanishes.
-void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
-                    const FitKernels& kernels);
+void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit);
+
+// The colour half's bytes: the end points, then the 32 index bits of pixels 0 to 15 from the low
+// bits up.
+void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t indices);
 
 // The 8-byte colour half. A pixel whose red, green and blue bytes each lie in
 // [transparentLow, transparentHigh] (the RGB parts of two packed pixels) is transparent and

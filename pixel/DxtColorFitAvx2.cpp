@@ -99,41 +99,13 @@ __attribute__((target("avx2"))) void WeighAvx2(const uint32_t* pixels, float (*p
     }
 }
 
-// SegmentBins for eight pixels per step.
-__attribute__((target("avx2"))) void SegmentBinsAvx2(const uint32_t* pixels, const float* p,
-                                                     const float* pq, float d2, bool fourColors,
-                                                     int32_t* bins) {
-    const __m256 recip255 = _mm256_set1_ps(RECIP_255);
-    const __m256 length2 = _mm256_set1_ps(d2);
-    const float parts = fourColors ? 4.0f : 3.0f;
-    const __m256 scale = _mm256_set1_ps(parts);
-    const __m256 last = _mm256_set1_ps(parts - 1.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    for (int h = 0; h < 2; ++h) {
-        const __m256i colors = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 8 * h));
-        __m256 products[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m256 scaled =
-                _mm256_mul_ps(ChannelFloats(colors, k), _mm256_set1_ps(FIT_WEIGHTS[k]));
-            const __m256 x = _mm256_mul_ps(scaled, recip255);
-            const __m256 px = _mm256_sub_ps(x, _mm256_set1_ps(p[k]));
-            products[k] = _mm256_mul_ps(_mm256_set1_ps(pq[k]), px);
-        }
-        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
-        const __m256 t = _mm256_div_ps(dot, length2);
-        const __m256 bin = _mm256_floor_ps(_mm256_mul_ps(scale, t));
-        // t is never NaN (d2 is not 0), so max and min pick what the comparisons pick.
-        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(bin, zero), last);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bins + 8 * h), _mm256_cvttps_epi32(clamped));
-    }
-}
-
-constexpr FitKernels AVX2_FIT_KERNELS = {OpaquePixelsAvx2, WeighAvx2, SegmentBinsAvx2};
+constexpr FitKernels AVX2_FIT_KERNELS = {OpaquePixelsAvx2, WeighAvx2};
 
 // Up to eight colour fits between their stages, one fit per lane; lanes past the last fit
 // repeat the first, their results unused.
 struct FitLanes {
-    __m256 points[3][16];  // weighted, then centred
+    __m256 weighted[3][16];
+    __m256 points[3][16];  // centred
     __m256 mean[3];
     __m256 c[3][3];
     __m256i masks;   // opaque pixels
@@ -144,7 +116,7 @@ struct FitLanes {
 __attribute__((target("avx2"))) void LoadFitLanes(ColorFit* const* fits, uint32_t n, FitLanes& f) {
     ColorFit* lane[8];
     for (uint32_t l = 0; l < 8; ++l) lane[l] = fits[l < n ? l : 0];
-    PointsAcrossLanes(lane, f.points);
+    PointsAcrossLanes(lane, f.weighted);
     f.masks = MasksAcrossLanes(lane);
     f.counts =
         _mm256_setr_epi32(int32_t(lane[0]->count), int32_t(lane[1]->count), int32_t(lane[2]->count),
@@ -165,10 +137,10 @@ __attribute__((target("avx2"))) void CentreInLanes(FitLanes& f) {
     for (int k = 0; k < 3; ++k) {
         __m256 sum = _mm256_setzero_ps();
         for (int i = 0; i < 16; ++i) {
-            sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, f.points[k][i]), OpaqueOf(f, i));
+            sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, f.weighted[k][i]), OpaqueOf(f, i));
         }
         f.mean[k] = _mm256_mul_ps(sum, recipCount);
-        for (int i = 0; i < 16; ++i) f.points[k][i] = _mm256_sub_ps(f.points[k][i], f.mean[k]);
+        for (int i = 0; i < 16; ++i) f.points[k][i] = _mm256_sub_ps(f.weighted[k][i], f.mean[k]);
     }
 }
 
@@ -323,53 +295,76 @@ __attribute__((target("avx2"))) void WeightedInLanes(__m256i value, __m256* out)
     }
 }
 
-// SegmentOfEndPoints in lanes, into segments[0..n).
-__attribute__((target("avx2"))) void SegmentsInLanes(const FitLanes& f, const __m256* e0,
-                                                     const __m256* e1, uint32_t n,
-                                                     ColorSegment* segments) {
-    __m256i color0 = Rgb565InLanes(e0);
-    __m256i color1 = Rgb565InLanes(e1);
+// The written halves of up to eight fits, one per lane.
+struct HalvesInLanes {
+    __m256i color0, color1, indices;
+    __m256 solid;  // lanes whose block is one colour instead
+};
+
+// SegmentOfEndPoints in lanes: the end points quantised and ordered, the segment between them.
+__attribute__((target("avx2"))) void SegmentInLanes(const FitLanes& f, const __m256* e0,
+                                                    const __m256* e1, HalvesInLanes& h, __m256* p,
+                                                    __m256* pq, __m256* d2) {
+    const __m256i color0 = Rgb565InLanes(e0);
+    const __m256i color1 = Rgb565InLanes(e1);
     const __m256i fourColors = _mm256_cmpeq_epi32(f.counts, _mm256_set1_epi32(16));
     // Swapped where four colours have color0 <= color1 or three have color0 > color1.
     const __m256i swap = _mm256_xor_si256(fourColors, _mm256_cmpgt_epi32(color0, color1));
-    const __m256i first = _mm256_blendv_epi8(color0, color1, swap);
-    color1 = _mm256_blendv_epi8(color1, color0, swap);
-    color0 = first;
-    __m256 p[3], q[3], pq[3];
-    WeightedInLanes(color0, p);
-    WeightedInLanes(color1, q);
+    h.color0 = _mm256_blendv_epi8(color0, color1, swap);
+    h.color1 = _mm256_blendv_epi8(color1, color0, swap);
+    __m256 q[3];
+    WeightedInLanes(h.color0, p);
+    WeightedInLanes(h.color1, q);
     for (int k = 0; k < 3; ++k) pq[k] = _mm256_sub_ps(q[k], p[k]);
-    const __m256 d2 =
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pq[0], pq[0]), _mm256_mul_ps(pq[1], pq[1])),
-                      _mm256_mul_ps(pq[2], pq[2]));
-
-    float distances[8];
-    int32_t firsts[8], seconds[8];
-    _mm256_storeu_ps(distances, d2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(firsts), color0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(seconds), color1);
-    for (uint32_t l = 0; l < n; ++l) {
-        segments[l].color0 = uint32_t(firsts[l]);
-        segments[l].color1 = uint32_t(seconds[l]);
-        segments[l].d2 = distances[l];
-    }
-    for (int k = 0; k < 3; ++k) {
-        float start[8], direction[8];
-        _mm256_storeu_ps(start, p[k]);
-        _mm256_storeu_ps(direction, pq[k]);
-        for (uint32_t l = 0; l < n; ++l) {
-            segments[l].p[k] = start[l];
-            segments[l].pq[k] = direction[l];
-        }
-    }
+    *d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pq[0], pq[0]), _mm256_mul_ps(pq[1], pq[1])),
+                        _mm256_mul_ps(pq[2], pq[2]));
 }
 
-// From the weighted points of up to eight screened fits to their segments: the stages of
-// BeginColorFit after screening, RaiseCovariance and FitEndPoints in lanes, with the plain
-// comparisons (so NaN goes where it goes there) and each branch taken as a blend of both
-// outcomes. fitted[l] is false where the trace or the axis vanishes: the block is solid.
-__attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint32_t n,
-                                                     ColorSegment* segments, bool* fitted) {
+// SegmentBins and IndicesFromBins in lanes. Lanes with d2 = 0 take bin 0 for every pixel, as
+// the plain fit leaves them.
+__attribute__((target("avx2"))) __m256i IndicesInLanes(const FitLanes& f, const __m256* p,
+                                                       const __m256* pq, __m256 d2) {
+    const __m256i fourColors = _mm256_cmpeq_epi32(f.counts, _mm256_set1_epi32(16));
+    const __m256 four = _mm256_castsi256_ps(fourColors);
+    const __m256 parts = _mm256_blendv_ps(_mm256_set1_ps(3.0f), _mm256_set1_ps(4.0f), four);
+    const __m256 last = _mm256_sub_ps(parts, _mm256_set1_ps(1.0f));
+    const __m256 noLength = _mm256_cmp_ps(d2, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256i fourTable =
+        _mm256_setr_epi32(int32_t(FOUR_COLOR_INDEX[0]), int32_t(FOUR_COLOR_INDEX[1]),
+                          int32_t(FOUR_COLOR_INDEX[2]), int32_t(FOUR_COLOR_INDEX[3]), 0, 0, 0, 0);
+    const __m256i threeTable =
+        _mm256_setr_epi32(int32_t(THREE_COLOR_INDEX[0]), int32_t(THREE_COLOR_INDEX[1]),
+                          int32_t(THREE_COLOR_INDEX[2]), 0, 0, 0, 0, 0);
+    const __m256i transparent = _mm256_set1_epi32(int32_t(TRANSPARENT_INDEX));
+    __m256i indices = _mm256_setzero_si256();
+    for (int i = 0; i < 16; ++i) {
+        __m256 products[3];
+        for (int k = 0; k < 3; ++k) {
+            products[k] = _mm256_mul_ps(pq[k], _mm256_sub_ps(f.weighted[k][i], p[k]));
+        }
+        const __m256 dot = _mm256_add_ps(_mm256_add_ps(products[0], products[1]), products[2]);
+        const __m256 t = _mm256_div_ps(dot, d2);
+        const __m256 bin = _mm256_floor_ps(_mm256_mul_ps(parts, t));
+        // Where d2 is not 0, t is never NaN, so max and min pick what the comparisons pick.
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(bin, _mm256_setzero_ps()), last);
+        const __m256i bins =
+            _mm256_andnot_si256(_mm256_castps_si256(noLength), _mm256_cvttps_epi32(clamped));
+        const __m256i index =
+            _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(threeTable, bins),
+                               _mm256_permutevar8x32_epi32(fourTable, bins), fourColors);
+        const __m256i opaque = _mm256_castps_si256(OpaqueInLanes(f.masks, i));
+        indices = _mm256_or_si256(
+            indices, _mm256_slli_epi32(_mm256_blendv_epi8(transparent, index, opaque), 2 * i));
+    }
+    return indices;
+}
+
+// From the weighted points of up to eight screened fits to their colour halves: the stages of
+// BeginColorFit after screening, RaiseCovariance, FitEndPoints, SegmentOfEndPoints and
+// WriteIndexedHalf, in lanes with the plain comparisons (so NaN goes where it goes there) and
+// each branch taken as a blend of both outcomes.
+__attribute__((target("avx2"))) void FitHalvesInLanes(ColorFit* const* fits, uint32_t n,
+                                                      HalvesInLanes& h) {
     FitLanes f;
     LoadFitLanes(fits, n, f);
     CentreInLanes(f);
@@ -379,15 +374,40 @@ __attribute__((target("avx2"))) void FitSegmentsAvx2(ColorFit* const* fits, uint
     __m256 e0[3], e1[3];
     EndPointsInLanes(f, axis, len2, e0, e1);
     ClipInLanes(e0, e1);
-    SegmentsInLanes(f, e0, e1, n, segments);
-    const __m256 solid =
-        _mm256_or_ps(vanished, _mm256_cmp_ps(len2, _mm256_setzero_ps(), _CMP_EQ_OQ));
-    const int solidLanes = _mm256_movemask_ps(solid);
-    for (uint32_t l = 0; l < n; ++l) fitted[l] = !(solidLanes & (1 << l));
+    __m256 p[3], pq[3], d2;
+    SegmentInLanes(f, e0, e1, h, p, pq, &d2);
+    h.indices = IndicesInLanes(f, p, pq, d2);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 four = _mm256_castsi256_ps(_mm256_cmpeq_epi32(f.counts, _mm256_set1_epi32(16)));
+    const __m256 collapsed = _mm256_and_ps(four, _mm256_cmp_ps(d2, zero, _CMP_EQ_OQ));
+    h.solid =
+        _mm256_or_ps(_mm256_or_ps(vanished, _mm256_cmp_ps(len2, zero, _CMP_EQ_OQ)), collapsed);
+}
+
+// The halves of screened fits fitted in lanes and written: solid where the fit collapsed.
+__attribute__((target("avx2"))) void WriteHalvesFromLanes(ColorFit* const* fits, uint32_t n,
+                                                          uint32_t (*pixels)[16],
+                                                          const uint32_t* which, uint8_t* colors,
+                                                          uint32_t blockBytes) {
+    HalvesInLanes h;
+    FitHalvesInLanes(fits, n, h);
+    int32_t color0[8], color1[8], indices[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(color0), h.color0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(color1), h.color1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices), h.indices);
+    const int solidLanes = _mm256_movemask_ps(h.solid);
+    for (uint32_t j = 0; j < n; ++j) {
+        uint8_t* block = colors + blockBytes * which[j];
+        if (solidLanes & (1 << j)) {
+            EncodeSolidColorBlock(pixels[which[j]], fits[j]->opaqueMask, block);
+        } else {
+            StoreColorHalf(block, uint32_t(color0[j]), uint32_t(color1[j]), uint32_t(indices[j]));
+        }
+    }
 }
 
 // Up to eight blocks: screened one by one (keyed for DXT1; blocks with no opaque pixel or one
-// colour written at once), fitted in lanes, their indices written one by one.
+// colour written at once), the rest fitted in lanes.
 void EncodeColorHalvesOfEight(uint32_t (*pixels)[16], uint32_t n, bool keyed, uint8_t* colors,
                               uint32_t blockBytes) {
     ColorFit fits[8];
@@ -403,19 +423,7 @@ void EncodeColorHalvesOfEight(uint32_t (*pixels)[16], uint32_t n, bool keyed, ui
             which[m++] = b;
         }
     }
-    if (m == 0) return;
-    ColorSegment segments[8];
-    bool fitted[8];
-    FitSegmentsAvx2(screened, m, segments, fitted);
-    for (uint32_t j = 0; j < m; ++j) {
-        const uint32_t b = which[j];
-        uint8_t* block = colors + blockBytes * b;
-        if (fitted[j]) {
-            WriteIndexedHalf(pixels[b], block, fits[j], segments[j], AVX2_FIT_KERNELS);
-        } else {
-            EncodeSolidColorBlock(pixels[b], fits[j].opaqueMask, block);
-        }
-    }
+    if (m != 0) WriteHalvesFromLanes(screened, m, pixels, which, colors, blockBytes);
 }
 
 }  // namespace
