@@ -376,11 +376,11 @@ void EncodeOpaqueColorBlock(uint32_t* pixels, uint8_t* block) {
 
 // There are at most 15 opaque pixels when any is keyed, so the key is among the first 16 values.
 void KeyTransparentPixels(uint32_t* pixels, uint32_t* low, uint32_t* high) {
-    bool allOpaque = true;
-    for (int i = 0; i < 16; ++i) {
-        if ((pixels[i] >> 24) < OPAQUE_ALPHA) allOpaque = false;
-    }
-    if (allOpaque) {
+    // Alpha at or above 128 is the top bit set: every pixel opaque when it survives the AND.
+    static_assert(OPAQUE_ALPHA == 0x80);
+    uint32_t common = 0xFFFFFFFFu;
+    for (int i = 0; i < 16; ++i) common &= pixels[i];
+    if (common >> 31) {
         *low = EMPTY_RANGE_LOW;
         *high = EMPTY_RANGE_HIGH;
         return;
