@@ -14,6 +14,14 @@ namespace {
 
 constexpr uint32_t OPAQUE_ALPHA = 128;  // DXT1: alpha at or above this is opaque
 
+// The end points quantised to R5G6B5 and ordered for the mode (four colours need
+// color0 > color1, three colours color0 <= color1), and the segment between them in the weighted
+// space: its start p, its direction pq = q - p and squared length d2.
+struct ColorSegment {
+    uint32_t color0, color1;
+    float p[3], pq[3], d2;
+};
+
 constexpr float T_MIN_START = 99999.0f;
 constexpr float T_MAX_START = -99999.0f;
 
@@ -214,6 +222,8 @@ uint32_t IndicesFromBins(uint32_t opaqueMask, bool fourColors, const int32_t* bi
     return indices;
 }
 
+constexpr FitKernels PLAIN_FIT_KERNELS = {OpaquePixels, Weigh};
+
 }  // namespace
 
 void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t indices) {
@@ -221,8 +231,6 @@ void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t i
     StoreU16(block + 2, color1);
     StoreU32(block + 4, indices);
 }
-
-const FitKernels PLAIN_FIT_KERNELS = {OpaquePixels, Weigh};
 
 void ToWeighted(uint32_t color, float* out) {
     for (int k = 0; k < 3; ++k) {
@@ -269,6 +277,10 @@ bool ScreenColorBlock(const uint32_t* pixels, uint8_t* block, uint32_t transpare
     return true;
 }
 
+namespace {
+
+// ScreenColorBlock, then the mean of the opaque points (summed in pixel order) taken from them:
+// the fit up to the centred points.
 bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
                    uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels) {
     if (!ScreenColorBlock(pixels, block, transparentLow, transparentHigh, fit, kernels)) {
@@ -279,7 +291,9 @@ bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentL
     return true;
 }
 
-// The powers of C converge on its principal axis without any data-dependent iteration.
+// Covariance (not divided by the count), then FIT_POWER_ROUNDS rounds of squaring: the powers of
+// C converge on its principal axis without any data-dependent iteration. False when the trace
+// vanishes, which makes the block one colour.
 bool RaiseCovariance(ColorFit& fit) {
     const float(&points)[3][16] = fit.points;
     Mat3& c = fit.c;
@@ -309,6 +323,9 @@ bool RaiseCovariance(ColorFit& fit) {
     return true;
 }
 
+// From the raised covariance to the two end points: the mean moved along the principal axis to
+// the extreme opaque pixels, clipped to the box of the weighted space. False, nothing set, when
+// the axis vanishes.
 bool FitEndPoints(const ColorFit& fit, float* e0, float* e1) {
     Vec3 axis;
     const float len2 = PrincipalAxis(fit.c, axis);
@@ -320,6 +337,7 @@ bool FitEndPoints(const ColorFit& fit, float* e0, float* e1) {
     return true;
 }
 
+// The end points quantised to R5G6B5 and ordered for the mode, and the segment between them.
 ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColors) {
     ColorSegment segment;
     OrderedEndPoints(e0, e1, fourColors, &segment.color0, &segment.color1);
@@ -331,7 +349,8 @@ ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColor
     return segment;
 }
 
-// With four colours, end points that quantise to one colour leave a solid block.
+// The colour half from the segment, each opaque pixel's index from its bin along it. With four
+// colours, end points that quantise to one colour leave a solid block.
 void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
                       const ColorSegment& segment) {
     const bool fourColors = fit.count == 16;
@@ -347,7 +366,8 @@ void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fi
                    IndicesFromBins(fit.opaqueMask, fourColors, bins));
 }
 
-// A vanishing axis leaves a solid block.
+// FitEndPoints, SegmentOfEndPoints and WriteIndexedHalf in turn; a vanishing axis leaves a solid
+// block.
 void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit) {
     Vec3 e0, e1;
     if (!FitEndPoints(fit, e0, e1)) {
@@ -356,6 +376,8 @@ void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit)
     }
     WriteIndexedHalf(pixels, block, fit, SegmentOfEndPoints(e0, e1, fit.count == 16));
 }
+
+}  // namespace
 
 void EncodeColorBlock(uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
                       uint32_t transparentHigh) {

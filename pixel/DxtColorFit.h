@@ -1,8 +1,9 @@
 // pixel/DxtColorFit.h
 // The colour half of a DXT block: a principal-axis fit of the two end points in a weighted
-// colour space, in stages that the plain one-block encoder runs in turn and the AVX2 batch form
-// (DxtColorFitAvx2.cpp) runs eight blocks at a time, with its per-pixel loops behind FitKernels.
-// Every stage works in single precision in the written order, so both give the same bytes.
+// colour space, in stages that the plain one-block encoder runs in turn; the AVX2 batch form
+// (DxtColorFitAvx2.cpp) screens each block through the kernels of FitKernels and runs the later
+// stages on eight blocks at a time. Every stage works in single precision in the written order,
+// so both give the same bytes.
 #pragma once
 
 #include <bit>
@@ -53,8 +54,6 @@ struct FitKernels {
     void (*weigh)(const uint32_t* pixels, float (*points)[16]);
 };
 
-extern const FitKernels PLAIN_FIT_KERNELS;
-
 // A pixel's blue, green and red bytes scaled by their weights, in [0, weight].
 void ToWeighted(uint32_t color, float* out);
 
@@ -62,31 +61,6 @@ void ToWeighted(uint32_t color, float* out);
 // the block is already written (no opaque pixel, or one colour).
 bool ScreenColorBlock(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
                       uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels);
-// ScreenColorBlock, then the mean of the opaque points (summed in pixel order) taken from them:
-// the fit up to the centred points.
-bool BeginColorFit(const uint32_t* pixels, uint8_t* block, uint32_t transparentLow,
-                   uint32_t transparentHigh, ColorFit& fit, const FitKernels& kernels);
-// Covariance (not divided by the count), then FIT_POWER_ROUNDS rounds of squaring; false when the
-// trace vanishes, which makes the block one colour.
-bool RaiseCovariance(ColorFit& fit);
-// From the raised covariance to the two end points: the mean moved along the principal axis to
-// the extreme opaque pixels, clipped to the box of the weighted space. False, nothing set, when
-// the axis vanishes.
-bool FitEndPoints(const ColorFit& fit, float* e0, float* e1);
-// The end points quantised to R5G6B5 and ordered for the mode (four colours need
-// color0 > color1, three colours color0 <= color1), and the segment between them in the weighted
-// space: its start p, its direction pq = q - p and squared length d2.
-struct ColorSegment {
-    uint32_t color0, color1;
-    float p[3], pq[3], d2;
-};
-ColorSegment SegmentOfEndPoints(const float* e0, const float* e1, bool fourColors);
-// The colour half from the segment: each opaque pixel's index from its bin along it.
-void WriteIndexedHalf(const uint32_t* pixels, uint8_t* block, const ColorFit& fit,
-                      const ColorSegment& segment);
-// The two stages above, or a solid block where the axis vanishes.
-void FinishColorFit(const uint32_t* pixels, uint8_t* block, const ColorFit& fit);
-
 // The colour half's bytes: the end points, then the 32 index bits of pixels 0 to 15 from the low
 // bits up.
 void StoreColorHalf(uint8_t* block, uint32_t color0, uint32_t color1, uint32_t indices);

@@ -1,8 +1,9 @@
 // pixel/DxtColorFitAvx2.cpp
-// The colour fit in AVX2 lanes: the per-pixel kernels over the 16 pixels of a block, eight at a
-// time, and the covariance of eight blocks at once, one block per lane. Every lane does the plain
-// operations of DxtColorFit.cpp in their order (products rounded, then sums, no fused
-// multiply-add), so the blocks come out byte for byte as the plain encoder writes them.
+// The colour fit in AVX2 lanes: the screening kernels over the 16 pixels of a block, eight at a
+// time, then every later stage of eight blocks at once, one block per lane (mean, covariance and
+// its powers, axis, end points, indices). Every lane does the plain operations of DxtColorFit.cpp
+// in their order (products rounded, then sums, no fused multiply-add) and takes each branch as a
+// blend, so the blocks come out byte for byte as the plain encoder writes them.
 #include "pixel/DxtColorFitAvx2.h"
 
 #include "pixel/CodecRows.h"

@@ -1,6 +1,6 @@
 // pixel/DxtColorFitAvx2.h
-// The colour halves of a batch of DXT blocks with the colour fit's per-pixel loops and its
-// covariance in AVX2 lanes, eight blocks at a time; the same bytes as EncodeColorBlock.
+// The colour halves of a batch of DXT blocks with the colour fit in AVX2 lanes, eight blocks at a
+// time; the same bytes as EncodeColorBlock.
 #pragma once
 
 #include <cstdint>
