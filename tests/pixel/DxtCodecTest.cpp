@@ -515,8 +515,11 @@ TEST(DxtCodec, FastRowPathMatchesThePlainOne) {
                             const auto fast = RunSession(s, c.script, false, &fastReads);
                             ASSERT_EQ(Hex(plain), Hex(fast));
                             ASSERT_EQ(plainReads.size(), fastReads.size());
-                            ASSERT_EQ(0, std::memcmp(plainReads.data(), fastReads.data(),
-                                                     plainReads.size() * sizeof(ColorF)));
+                            for (size_t i = 0; i < plainReads.size(); ++i) {
+                                ASSERT_EQ(
+                                    0, std::memcmp(&plainReads[i], &fastReads[i], sizeof(ColorF)))
+                                    << "read pixel " << i;
+                            }
                         }
                     }
                 }
