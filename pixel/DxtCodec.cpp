@@ -1,19 +1,35 @@
 // pixel/DxtCodec.cpp
 // DxtCodec: rows of a DXT1 to DXT5 box served from a cache of one block row (four float rows
-// covering the box widened to whole blocks), decoded on entry and compressed back on leaving.
-// The block routines are in DxtDecoders.cpp and DxtEncoders.cpp.
+// covering the box widened to whole blocks), read from the stored blocks where it must merge
+// them and compressed back on leaving. The kinds' block routines are in DxtDecoders.cpp and
+// DxtEncoders.cpp, the float conversions in DxtPixelRows.cpp.
 #include "pixel/DxtCodec.h"
 
-#include <bit>
 #include <new>
 
-#include "pixel/CodecRows.h"
+#include "layout/FormatLayouts.h"
+#include "pixel/CpuFeatures.h"
 #include "pixel/DxtDecoders.h"
 #include "pixel/DxtEncoders.h"
 
 namespace {
 
-constexpr float WRITE_BACK_THRESHOLD = 0.5f;  // write-back rounds and never dithers
+// The block routines of the three block layouts; the sizes come from the format.
+constexpr DxtBlockKind COLOR_BLOCKS = {0, false, DecodeColorBlock, EncodeDxt1Blocks};
+constexpr DxtBlockKind EXPLICIT_ALPHA_BLOCKS = {0, false, DecodeExplicitAlphaBlock,
+                                                EncodeExplicitAlphaBlocks};
+constexpr DxtBlockKind INTERPOLATED_ALPHA_BLOCKS = {0, false, DecodeInterpolatedAlphaBlock,
+                                                    EncodeInterpolatedAlphaBlocks};
+
+DxtBlockKind ChooseBlockKind(D3DFORMAT format) {
+    DxtBlockKind kind = format == D3DFMT_DXT1 ? COLOR_BLOCKS
+                        : format == D3DFMT_DXT2 || format == D3DFMT_DXT3
+                            ? EXPLICIT_ALPHA_BLOCKS
+                            : INTERPOLATED_ALPHA_BLOCKS;
+    kind.blockBytes = LayoutOf(format).bytes;
+    kind.premultiplied = LayoutOf(format).premultiplied;
+    return kind;
+}
 
 // The box's right edge rounded up to a multiple of 4; 0 when that does not fit 32 bits.
 uint32_t AlignedRight(const D3DBOX& box) {
@@ -26,19 +42,8 @@ uint32_t ReplicateMask(uint32_t size) {
     return size == 1 ? 0 : (size == 2 ? 1 : 3);
 }
 
-uint32_t Quantize255(float c) {
-    const float scaled = c * 255.0f;
-    const float v = scaled + WRITE_BACK_THRESHOLD;
-    return uint32_t(int32_t(v));
-}
-
-// Values outside [0, 1] would carry into the neighbouring channel of the packed pixel (or make
-// the float-to-integer conversion undefined); NaN becomes 0. Values inside are left unchanged.
-float ClampUnit(float c) {
-    if (!(c >= 0.0f)) return 0.0f;
-    if (c > 1.0f) return 1.0f;
-    return c;
-}
+constexpr uint32_t ALL_ROWS = 0xF;
+constexpr uint32_t BATCH = 8;  // blocks compressed at a time, consecutive in the block row
 
 }  // namespace
 
@@ -56,7 +61,9 @@ DxtCodec::DxtCodec(const PixelRegion& region)
       replicate(0),
       xMask(ReplicateMask(region.bounds.Right)),
       yMask(ReplicateMask(region.bounds.Bottom)),
-      furthestBlockRow(0) {
+      furthestBlockRow(0),
+      kind(ChooseBlockKind(format)),
+      wideKernels(&ChooseDxtPixelKernels()) {
     replicate = (xMask != 3 || yMask != 3) ? 1 : 0;
     // An inverted box, or one whose right edge cannot be rounded up to a whole block in 32 bits,
     // has no cache that could hold its rows: it is handled as a failed allocation.
@@ -79,15 +86,20 @@ DxtCodec::~DxtCodec() {
     for (ColorF* buffer : rowBuffers) delete[] buffer;
 }
 
-uint8_t* DxtCodec::BlockAddress(uint32_t row, uint32_t slice, uint32_t column) const {
-    return pixels + size_t(slice) * slicePitch + size_t(row / 4) * rowPitch +
-           size_t(column / 4) * LayoutOf(format).bytes;
+const DxtPixelKernels& DxtCodec::PixelKernels() const {
+    return plainRowPath ? PLAIN_DXT_PIXEL_KERNELS : *wideKernels;
 }
 
-HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
+uint8_t* DxtCodec::BlockAddress(uint32_t row, uint32_t slice, uint32_t column) const {
+    return pixels + size_t(slice) * slicePitch + size_t(row / 4) * rowPitch +
+           size_t(column / 4) * kind.blockBytes;
+}
+
+HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, CacheUse use) {
     if (!buffersValid) return E_OUTOFMEMORY;
     if (cachedRowBegin <= row && row < cachedRowEnd && cachedSliceBegin <= slice &&
         slice < cachedSliceEnd) {
+        if (use == CacheUse::Read) ReadPendingBlocks();
         return S_OK;
     }
     WriteBackBlockRow();
@@ -96,100 +108,90 @@ HRESULT DxtCodec::LoadBlockRow(uint32_t row, uint32_t slice, bool read) {
     cachedRowEnd = cachedRowBegin + 4;
     cachedSliceBegin = slice;
     cachedSliceEnd = slice + 1;
+    readPending = 0;
+    writtenRows = 0;
 
     // A new block row wholly inside the box is about to be overwritten row by row, so its stored
     // blocks need not be read; one entered before (behind furthestBlockRow) is merged instead.
     const bool partlyOutsideBox = cachedRowBegin < box.Top || cachedRowEnd > box.Bottom;
     const bool revisited = cachedRowBegin < furthestBlockRow;
     if (cachedRowBegin >= furthestBlockRow) furthestBlockRow = cachedRowBegin;
-    if (!read && !revisited && !partlyOutsideBox) return S_OK;
+    const bool partlyCovered = partlyOutsideBox || revisited || alignedWidth != width;
+    if (use == CacheUse::Write && !partlyCovered) return S_OK;
+    // The stored blocks do not change until this block row is written back, so for writing
+    // they can be read as late as that, and then only where the written rows leave pixels.
+    if (use == CacheUse::Write && !plainRowPath) {
+        readPending = 1;
+        return S_OK;
+    }
+    ReadStoredBlocks(0);
+    return S_OK;
+}
 
-    const bool premultiplied = LayoutOf(format).premultiplied;
-    for (uint32_t bx = alignedLeft; bx < alignedRight; bx += 4) {
-        const uint8_t* block = BlockAddress(row, slice, bx);
+void DxtCodec::ReadPendingBlocks() {
+    if (!readPending) return;
+    readPending = 0;
+    ReadStoredBlocks(writtenRows);
+}
+
+void DxtCodec::ReadStoredBlocks(uint32_t writtenMask) {
+    const DxtPixelKernels& kernels = PixelKernels();
+    const uint32_t left = box.Left - alignedLeft;  // the written columns of a written row
+    const uint32_t right = left + width;
+    for (uint32_t x = 0; x < alignedWidth; x += 4) {
+        const bool covered = left <= x && x + 4 <= right;
+        if (covered && writtenMask == ALL_ROWS) continue;
         uint32_t packed[16];
-        if (format == D3DFMT_DXT1) {
-            DecodeColorBlock(block, packed);
-        } else if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
-            DecodeExplicitAlphaBlock(block, packed);
-        } else {
-            DecodeInterpolatedAlphaBlock(block, packed);
-        }
+        kind.decode(BlockAddress(cachedRowBegin, cachedSliceBegin, alignedLeft + x), packed);
         for (uint32_t r = 0; r < 4; ++r) {
+            ColorF* to = rowBuffers[r] + x;
+            if (!(writtenMask & (1u << r))) {
+                kernels.widen(packed + 4 * r, 4, kind.premultiplied, to);
+                continue;
+            }
             for (uint32_t c = 0; c < 4; ++c) {
-                const uint32_t p = packed[4 * r + c];
-                ColorF v = {float((p >> 16) & 255) * RECIP_255, float((p >> 8) & 255) * RECIP_255,
-                            float(p & 255) * RECIP_255, float(p >> 24) * RECIP_255};
-                if (premultiplied) {
-                    if (v.a == 0.0f) {
-                        v.r = v.g = v.b = 0.0f;
-                    } else if (v.a < 1.0f) {
-                        v.r = v.r < v.a ? v.r / v.a : 1.0f;
-                        v.g = v.g < v.a ? v.g / v.a : 1.0f;
-                        v.b = v.b < v.a ? v.b / v.a : 1.0f;
-                    }
+                if (x + c < left || x + c >= right) {
+                    kernels.widen(packed + 4 * r + c, 1, kind.premultiplied, to + c);
                 }
-                rowBuffers[r][bx - alignedLeft + c] = v;
             }
         }
     }
-    return S_OK;
+    if (kernels.feature) NoteWideForm(CpuFeature(kernels.feature));
 }
 
 void DxtCodec::WriteBackBlockRow() {
     if (!dirty || !buffersValid) return;
-    const bool premultiplied = LayoutOf(format).premultiplied;
-    // Blocks are compressed eight at a time, consecutive in the block row.
-    constexpr uint32_t BATCH = 8;
-    void (*const encodeBlocks)(uint32_t(*)[16], uint32_t, uint8_t*) =
-        format == D3DFMT_DXT1                            ? EncodeDxt1Blocks
-        : format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? EncodeExplicitAlphaBlocks
-                                                         : EncodeInterpolatedAlphaBlocks;
+    ReadPendingBlocks();
+    const DxtPixelKernels& kernels = PixelKernels();
     uint32_t packed[BATCH][16];
-    uint32_t batched = 0;
-    uint8_t* batchStart = nullptr;
-    for (uint32_t bx = alignedLeft; bx < alignedRight; bx += 4) {
-        uint32_t* pixels = packed[batched];
+    uint32_t rows[4][4 * BATCH];
+    for (uint32_t start = 0; start < alignedWidth; start += 4 * BATCH) {
+        const uint32_t columns =
+            alignedWidth - start < 4 * BATCH ? alignedWidth - start : 4 * BATCH;
         for (uint32_t r = 0; r < 4; ++r) {
-            const ColorF* row = rowBuffers[r] + (bx - alignedLeft);
-            for (uint32_t c = 0; c < 4; ++c) {
-                const ColorF& v = row[c];
-                uint32_t red, green, blue;
-                if (premultiplied) {
-                    red = Quantize255(v.r * v.a);
-                    green = Quantize255(v.g * v.a);
-                    blue = Quantize255(v.b * v.a);
-                } else {
-                    red = Quantize255(v.r);
-                    green = Quantize255(v.g);
-                    blue = Quantize255(v.b);
-                }
-                const uint32_t alpha = Quantize255(v.a);
-                pixels[4 * r + c] = (alpha << 24) | (red << 16) | (green << 8) | blue;
-            }
+            kernels.round(rowBuffers[r] + start, columns, kind.premultiplied, rows[r]);
         }
-        if (replicate) {
-            // Sources (r & yMask, c & xMask) map to themselves, so copying in place in
-            // increasing order never reads a pixel already overwritten.
+        const uint32_t blocks = columns / 4;
+        for (uint32_t b = 0; b < blocks; ++b) {
+            uint32_t* block = packed[b];
+            // Sources (r & yMask, c & xMask) map to themselves, so the masks copy the one or
+            // two pixels of a tiny surface across its block.
             for (uint32_t r = 0; r < 4; ++r) {
                 for (uint32_t c = 0; c < 4; ++c) {
-                    pixels[4 * r + c] = pixels[4 * (r & yMask) + (c & xMask)];
+                    block[4 * r + c] = rows[r & yMask][4 * b + (c & xMask)];
                 }
             }
         }
-        if (batched == 0) batchStart = BlockAddress(cachedRowBegin, cachedSliceBegin, bx);
-        if (++batched == BATCH) {
-            encodeBlocks(packed, batched, batchStart);
-            batched = 0;
-        }
+        kind.encode(packed, blocks,
+                    BlockAddress(cachedRowBegin, cachedSliceBegin, alignedLeft + start));
     }
-    if (batched != 0) encodeBlocks(packed, batched, batchStart);
+    if (kernels.feature) NoteWideForm(CpuFeature(kernels.feature));
     dirty = 0;
 }
 
 void DxtCodec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
     const uint32_t row = y + box.Top;
-    if (FAILED(LoadBlockRow(row, z + box.Front, true))) return;
+    if (FAILED(LoadBlockRow(row, z + box.Front, CacheUse::Read))) return;
     const ColorF* from = rowBuffers[row - cachedRowBegin] + (box.Left - alignedLeft);
     for (uint32_t x = 0; x < width; ++x) out[x] = from[x];
     ApplyColorKey(out);
@@ -197,10 +199,9 @@ void DxtCodec::DecodeRow(uint32_t y, uint32_t z, ColorF* out) {
 
 void DxtCodec::EncodeRow(uint32_t y, uint32_t z, const ColorF* in) {
     const uint32_t row = y + box.Top;
-    if (FAILED(LoadBlockRow(row, z + box.Front, alignedWidth != width))) return;
+    if (FAILED(LoadBlockRow(row, z + box.Front, CacheUse::Write))) return;
     ColorF* to = rowBuffers[row - cachedRowBegin] + (box.Left - alignedLeft);
-    for (uint32_t x = 0; x < width; ++x) {
-        to[x] = {ClampUnit(in[x].r), ClampUnit(in[x].g), ClampUnit(in[x].b), ClampUnit(in[x].a)};
-    }
+    PixelKernels().clamp(in, width, to);
+    writtenRows |= 1u << (row - cachedRowBegin);
     dirty = 1;
 }

@@ -3,15 +3,12 @@
 // alpha and interpolated alpha. Integer arithmetic only.
 #include "pixel/DxtDecoders.h"
 
-#include "pixel/DxtEncoders.h"
+#include "pixel/DxtBlockBytes.h"
+#include "pixel/DxtRgb565.h"
 
 namespace {
 
 constexpr uint32_t ALPHA_OPAQUE = 0xFF000000u;
-
-uint32_t LoadU16(const uint8_t* at) {
-    return uint32_t(at[0]) | (uint32_t(at[1]) << 8);
-}
 
 uint32_t Channel(uint32_t color, int shift) {
     return (color >> shift) & 255;
@@ -59,18 +56,22 @@ void DecodeExplicitAlphaBlock(const uint8_t* block, uint32_t* pixels) {
     }
 }
 
+void AlphaLevels(uint32_t a0, uint32_t a1, uint32_t* levels) {
+    levels[0] = a0;
+    levels[1] = a1;
+    if (a0 > a1) {
+        for (uint32_t i = 1; i <= 6; ++i) levels[1 + i] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (uint32_t i = 1; i <= 4; ++i) levels[1 + i] = ((5 - i) * a0 + i * a1) / 5;
+        levels[6] = 0;
+        levels[7] = 255;
+    }
+}
+
 void DecodeInterpolatedAlphaBlock(const uint8_t* block, uint32_t* pixels) {
     DecodeColorBlock(block + 8, pixels);
-    const uint32_t a0 = block[0];
-    const uint32_t a1 = block[1];
-    uint32_t table[8] = {a0, a1, 0, 0, 0, 0, 0, 0};
-    if (a0 > a1) {
-        for (uint32_t i = 1; i <= 6; ++i) table[1 + i] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (uint32_t i = 1; i <= 4; ++i) table[1 + i] = ((5 - i) * a0 + i * a1) / 5;
-        table[6] = 0;
-        table[7] = 255;
-    }
+    uint32_t table[8];
+    AlphaLevels(block[0], block[1], table);
     uint64_t codes = 0;
     for (int i = 0; i < 6; ++i) codes |= uint64_t(block[2 + i]) << (8 * i);
     for (int i = 0; i < 16; ++i) {

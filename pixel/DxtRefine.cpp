@@ -12,7 +12,9 @@
 #include <cstdlib>
 
 #include "pixel/CpuFeatures.h"
+#include "pixel/DxtDecoders.h"
 #include "pixel/DxtEncoders.h"
+#include "pixel/DxtRgb565.h"
 
 #include "pixel/VectorIntrinsics.h"
 
@@ -401,19 +403,6 @@ void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
         if (blend.error < best.error) best = blend;
     }
     StoreColorHalf(best.c0, best.c1, best.indices, block);
-}
-
-// The eight levels of an alpha half as the block decoder makes them.
-void AlphaLevels(uint32_t a0, uint32_t a1, uint32_t* levels) {
-    levels[0] = a0;
-    levels[1] = a1;
-    if (a0 > a1) {
-        for (uint32_t i = 1; i <= 6; ++i) levels[1 + i] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (uint32_t i = 1; i <= 4; ++i) levels[1 + i] = ((5 - i) * a0 + i * a1) / 5;
-        levels[6] = 0;
-        levels[7] = 255;
-    }
 }
 
 struct AlphaTrial {

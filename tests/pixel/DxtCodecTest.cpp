@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "pixel/DxtDecoders.h"
 #include "pixel/DxtEncoders.h"
+#include "pixel/DxtRgb565.h"
+#include "tests/support/CpuMasks.h"
 #include "tests/support/FailingAllocator.h"
 
 namespace {
@@ -400,6 +403,137 @@ TEST(DxtCodec, WritesBackOnLeavingABlockRowAndOnDestruction) {
         for (uint32_t y = 0; y < 8; ++y) codec.DecodeRow(y, 0, out);
     }
     EXPECT_EQ(Hex(d.memory), Hex(before));
+}
+
+// One access of a codec session: a row written from the next random input, or read.
+struct Access {
+    bool write;
+    uint32_t y, z;
+};
+
+// Every row (and slice) of the box in turn, top-down or bottom-up.
+std::vector<Access> EveryRow(uint32_t height, uint32_t depth, bool bottomUp) {
+    std::vector<Access> script;
+    for (uint32_t z = 0; z < depth; ++z) {
+        for (uint32_t i = 0; i < height; ++i)
+            script.push_back({true, bottomUp ? height - 1 - i : i, z});
+    }
+    return script;
+}
+
+// The rows as a filter that finishes them out of order writes them: each row swapped with the
+// next now and then, and the first row last (a wrapped filter finishes it with the last).
+std::vector<Access> ShuffledRows(uint32_t height, uint32_t seed) {
+    std::vector<Access> script;
+    std::mt19937 random(seed);
+    for (uint32_t y = 1; y < height; ++y) script.push_back({true, y, 0});
+    for (size_t i = 0; i + 1 < script.size(); ++i) {
+        if (random() % 3 == 0) std::swap(script[i], script[i + 1]);
+    }
+    script.push_back({true, 0, 0});
+    return script;
+}
+
+// Writes with reads between them: each row written, then the row below it (not yet written, or
+// in the next block row) read, then the row above it read again.
+std::vector<Access> WritesAndReads(uint32_t height) {
+    std::vector<Access> script;
+    for (uint32_t y = 0; y < height; ++y) {
+        script.push_back({true, y, 0});
+        if (y + 1 < height) script.push_back({false, y + 1, 0});
+        if (y > 0) script.push_back({false, y - 1, 0});
+    }
+    return script;
+}
+
+// Runs the script on a copy of the surface; the stored bytes afterwards and every row read.
+std::vector<uint8_t> RunSession(const DxtSurface& surface, const std::vector<Access>& script,
+                                bool plain, std::vector<ColorF>* reads) {
+    DxtSurface s = surface;
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> value(-0.1f, 1.1f);  // some clamped
+    {
+        DxtCodec codec(s.Region());
+        codec.plainRowPath = plain;
+        std::vector<ColorF> row(codec.width);
+        for (const Access& a : script) {
+            if (a.write) {
+                for (ColorF& c : row)
+                    c = {value(random), value(random), value(random), value(random)};
+                codec.EncodeRow(a.y, a.z, row.data());
+            } else {
+                codec.DecodeRow(a.y, a.z, row.data());
+                reads->insert(reads->end(), row.begin(), row.end());
+            }
+        }
+    }
+    return s.memory;
+}
+
+// The fast row path (reads put off and skipped where the written rows cover the blocks, the
+// cache converted in AVX2 lanes) against the plain one, byte for byte, over sizes around the
+// block, boxes with edges inside blocks, and writing orders: top-down, bottom-up, one row alone,
+// out of order with block rows revisited, twice over, and mixed with reads.
+TEST(DxtCodec, FastRowPathMatchesThePlainOne) {
+    const D3DFORMAT formats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5};
+    const uint32_t sizes[] = {1, 2, 3, 4, 5, 17};
+    UnderEachCpuMask(CPU_AVX2, [&] {
+        for (D3DFORMAT format : formats) {
+            for (uint32_t w : sizes) {
+                for (uint32_t h : sizes) {
+                    const D3DBOX boxes[] = {
+                        {0, 0, w, h, 0, 1},
+                        {w / 3, h / 3, w - w / 4, h - h / 4, 0, 1},  // edges inside blocks
+                        {w > 4 ? 4u : 0u, 0, w, h, 0, 1},            // left edge on a block
+                    };
+                    for (const D3DBOX& box : boxes) {
+                        DxtSurface s(format, w, h);
+                        std::mt19937 random(w * 131 + h);
+                        for (uint8_t& b : s.memory) b = uint8_t(random());
+                        s.box = box;
+                        const uint32_t bh = box.Bottom - box.Top;
+                        std::vector<Access> twice = EveryRow(bh, 1, false);
+                        twice.insert(twice.end(), twice.begin(), twice.end());
+                        const struct {
+                            const char* why;
+                            std::vector<Access> script;
+                        } cases[] = {
+                            {"top-down", EveryRow(bh, 1, false)},
+                            {"bottom-up", EveryRow(bh, 1, true)},
+                            {"one row alone", {{true, bh / 2, 0}}},
+                            {"out of order", ShuffledRows(bh, w + h)},
+                            {"twice over", twice},
+                            {"with reads", WritesAndReads(bh)},
+                        };
+                        for (const auto& c : cases) {
+                            SCOPED_TRACE(testing::Message()
+                                         << c.why << ", format " << format << ", " << w << "x" << h
+                                         << ", box " << box.Left << "," << box.Top << "-"
+                                         << box.Right << "," << box.Bottom);
+                            std::vector<ColorF> plainReads, fastReads;
+                            const auto plain = RunSession(s, c.script, true, &plainReads);
+                            const auto fast = RunSession(s, c.script, false, &fastReads);
+                            ASSERT_EQ(Hex(plain), Hex(fast));
+                            ASSERT_EQ(plainReads.size(), fastReads.size());
+                            for (size_t i = 0; i < plainReads.size(); ++i) {
+                                ASSERT_EQ(
+                                    0, std::memcmp(&plainReads[i], &fastReads[i], sizeof(ColorF)))
+                                    << "read pixel " << i;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        // A volume: both slices, each its own block rows.
+        DxtSurface v(D3DFMT_DXT5, 6, 5, 2);
+        for (size_t i = 0; i < v.memory.size(); ++i) v.memory[i] = uint8_t(i * 37);
+        v.box = {1, 1, 6, 5, 0, 2};
+        std::vector<ColorF> plainReads, fastReads;
+        const auto script = EveryRow(4, 2, false);
+        ASSERT_EQ(Hex(RunSession(v, script, true, &plainReads)),
+                  Hex(RunSession(v, script, false, &fastReads)));
+    });
 }
 
 TEST(DxtCodec, BlocksAddressedByPitchAndSlice) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "pixel/DxtColorFit.h"
 #include "pixel/DxtDecoders.h"
+#include "pixel/DxtEncoderForms.h"
+#include "pixel/DxtRgb565.h"
 #include "tests/support/CpuMasks.h"
 
 namespace {
@@ -641,6 +644,58 @@ TEST(DxtEncoders, BatchedBlocksMatchOneBlockAtATime) {
                             << "block " << b;
                     }
                 }
+            }
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels along a segment between two random colours (a ramp, as photographs are made of), with
+// a random share of them transparent: the key colour then lies off the segment, at either end
+// of the axis depending on which way the channels run. Some ramps overshoot and are cut off at
+// 0 and 255, as highlights and shadows are, so that the fitted end points leave the box.
+Pixels RampBlock(std::mt19937& random) {
+    const uint32_t from = random(), to = random();
+    const uint32_t transparentShare = random() % 4;  // none, or about 1 in 2, 3 or 4
+    const int overshoot = random() % 2 ? int(random() % 200) : 0;
+    Pixels p;
+    for (int i = 0; i < 16; ++i) {
+        const int t = int(random() % 256);
+        uint32_t c = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int a = int((from >> (8 * k)) & 255), b = int((to >> (8 * k)) & 255);
+            const int v = (a * (255 - t) + b * t) / 255;
+            const int stretched = 128 + (v - 128) * (255 + overshoot) / 255;
+            c |= uint32_t(stretched < 0 ? 0 : (stretched > 255 ? 255 : stretched)) << (8 * k);
+        }
+        const bool transparent = transparentShare && random() % (transparentShare + 1) == 0;
+        p[i] = c | (transparent ? 0u : 0xFF000000u);
+    }
+    return p;
+}
+
+// The lanes of the AVX2 colour fit each choose their axis, extremes and clipped end points as
+// the one-block fit does: keyed and opaque ramps in full and partial batches.
+TEST(DxtEncoders, Avx2LanesMatchOneBlockOnRamps) {
+    UnderEachCpuMask(CPU_AVX2, [&] {
+        std::mt19937 random(77);
+        for (uint32_t count : {8u, 13u, 20000u}) {
+            std::vector<Pixels> pixels(count);
+            for (Pixels& p : pixels) p = RampBlock(random);
+            std::vector<uint8_t> expected(size_t(count) * 8), got(expected.size(), 0xA5);
+            for (uint32_t b = 0; b < count; ++b) {
+                Pixels copy = pixels[b];
+                EncodeDxt1Block(copy.data(), &expected[8 * b]);
+            }
+            std::vector<Pixels> work = pixels;
+            EncodeDxt1Blocks(reinterpret_cast<uint32_t(*)[16]>(work.data()), count, got.data());
+            for (uint32_t b = 0; b < count; ++b) {
+                Pixels shown = pixels[b];
+                ASSERT_EQ(Hex(&expected[8 * b], 8), Hex(&got[8 * b], 8))
+                    << "block " << b << ": " << Hex(reinterpret_cast<uint8_t*>(shown.data()), 64);
             }
         }
     });
