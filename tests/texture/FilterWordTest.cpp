@@ -5,8 +5,6 @@
 // 8 to 15 set included, and a refused word leaves the caller's levels and pointer alone.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,9 @@
 #include "pixel/FilterWord.h"
 #include "surface/MipLevels.h"
 #include "surface/SurfaceLoad.h"
+#include "tests/images/BmpBuilder.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/SoftDevice.h"
-#include "tests/texture/ImageFiles.h"
 #include "tests/texture/LevelReading.h"
 #include "texture/TextureFromFile.h"
 
@@ -48,14 +47,6 @@ const struct {
 
 uint32_t Pattern(uint32_t x, uint32_t y) {
     return (x * 29 & 0xFF) << 16 | (y * 47 & 0xFF) << 8 | ((x ^ y) * 13 & 0xFF);
-}
-
-std::vector<uint8_t> ReadCodecFixture(const std::string& name) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/../codecs/fixtures/" + name,
-                     std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<uint32_t> Level1Pixels(IDirect3DTexture8* texture) {
@@ -106,7 +97,7 @@ TEST_F(FilterWordTest, SurfaceLoadAcceptsExactlyTheValidWords) {
 }
 
 TEST_F(FilterWordTest, MipGenerationAcceptsExactlyTheValidWordsAndARefusalWritesNothing) {
-    const std::vector<uint8_t> file = files::Bmp24(8, 8, Pattern);
+    const std::vector<uint8_t> file = Bmp24(8, 8, Pattern);
     for (const auto& c : FILTER_WORDS) {
         SCOPED_TRACE(c.why);
         Ref<IDirect3DTexture8> texture;
@@ -127,8 +118,8 @@ TEST_F(FilterWordTest, TextureCreationAcceptsExactlyTheValidWordsFromEveryDecode
         const char* why;
         std::vector<uint8_t> file;
     } sources[] = {
-        {"BMP", files::Bmp24(8, 8, Pattern)},
-        {"JPEG, which may be decoded into level 0", ReadCodecFixture("magick-grey.jpg")},
+        {"BMP", Bmp24(8, 8, Pattern)},
+        {"JPEG, which may be decoded into level 0", ReadFixture("magick-grey.jpg")},
     };
     for (const auto& source : sources) {
         SCOPED_TRACE(source.why);
