@@ -49,15 +49,7 @@ constexpr uint32_t BATCH = 8;  // blocks compressed at a time, consecutive in th
 
 DxtCodec::DxtCodec(const PixelRegion& region)
     : PixelCodec(region, 0, CODEC_CLASS_COLOR),
-      alignedLeft(box.Left & ~3u),
-      cachedRowBegin(0),
-      alignedRight(AlignedRight(box)),
-      cachedRowEnd(0),
-      cachedSliceBegin(0),
-      cachedSliceEnd(0),
-      alignedWidth(alignedRight - alignedLeft),
-      dirty(0),
-      buffersValid(1),
+      CachedRows(CachedRowsOver(box.Left & ~3u, AlignedRight(box), 1)),
       replicate(0),
       xMask(ReplicateMask(region.bounds.Right)),
       yMask(ReplicateMask(region.bounds.Bottom)),

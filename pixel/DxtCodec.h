@@ -3,6 +3,7 @@
 // (four rows of ColorF), compressed back when another block row is entered or on destruction.
 #pragma once
 
+#include "pixel/CachedRows.h"
 #include "pixel/DxtPixelRows.h"
 #include "pixel/PixelCodec.h"
 
@@ -15,7 +16,7 @@ struct DxtBlockKind {
     void (*encode)(uint32_t (*pixels)[16], uint32_t count, uint8_t* blocks);
 };
 
-class DxtCodec : public PixelCodec {
+class DxtCodec : public PixelCodec, public CachedRows {
 public:
     explicit DxtCodec(const PixelRegion& region);
     ~DxtCodec() override;
@@ -25,15 +26,6 @@ public:
     bool HasBuffers() const override { return buffersValid != 0; }
 
     ColorF* rowBuffers[4] = {nullptr, nullptr, nullptr, nullptr};
-    uint32_t alignedLeft;
-    uint32_t cachedRowBegin;
-    uint32_t alignedRight;
-    uint32_t cachedRowEnd;
-    uint32_t cachedSliceBegin;
-    uint32_t cachedSliceEnd;
-    uint32_t alignedWidth;
-    uint32_t dirty;
-    uint32_t buffersValid;
     uint32_t replicate;
     uint32_t xMask;
     uint32_t yMask;

@@ -72,15 +72,7 @@ float LumaOf(const ColorF& c) {
 
 YuvCodec::YuvCodec(const PixelRegion& region)
     : PixelCodec(region, 0, CODEC_CLASS_COLOR),
-      alignedLeft(box.Left & ~1u),
-      cachedRowBegin(0),
-      alignedRight((box.Right + 1) & ~1u),
-      cachedRowEnd(0),
-      cachedSliceBegin(0),
-      cachedSliceEnd(0),
-      alignedWidth(alignedRight - alignedLeft),
-      dirty(0),
-      buffersValid(0),
+      CachedRows(CachedRowsOver(box.Left & ~1u, (box.Right + 1) & ~1u, 0)),
       lumaShift(LayoutOf(region.format).r.shift),
       chromaShift(LayoutOf(region.format).g.shift) {
     // A right edge that wraps when rounded up is outside any surface; the codec stays inert.

@@ -5,9 +5,10 @@
 // is converted from the stored pairs on entry and back on a row change or destruction.
 #pragma once
 
+#include "pixel/CachedRows.h"
 #include "pixel/PixelCodec.h"
 
-class YuvCodec : public PixelCodec {
+class YuvCodec : public PixelCodec, public CachedRows {
 public:
     // Base with 0 bits per pixel (the box stays absolute) and the row buffer; when that cannot be
     // allocated buffersValid is false and the codec reads and writes nothing. The byte order is
@@ -20,15 +21,6 @@ public:
     bool HasBuffers() const override { return buffersValid != 0; }
 
     ColorF* rowBuffer = nullptr;
-    uint32_t alignedLeft;
-    uint32_t cachedRowBegin;
-    uint32_t alignedRight;
-    uint32_t cachedRowEnd;
-    uint32_t cachedSliceBegin;
-    uint32_t cachedSliceEnd;
-    uint32_t alignedWidth;
-    uint32_t dirty;
-    uint32_t buffersValid;
     uint32_t lumaShift;
     uint32_t chromaShift;
 
