@@ -4,6 +4,8 @@
 // and box, linear and triangle).
 #include "surface/SurfaceBlitter.h"
 
+#include "pixel/CpuFeatures.h"
+
 namespace {
 
 using Strategy = HRESULT (SurfaceBlitter::*)();
@@ -23,6 +25,10 @@ bool IsValidFilterWord(uint32_t word) {
 }
 
 }  // namespace
+
+bool SurfaceBlitter::AllowsFastForms() const {
+    return !plainLoops && HasCpuFeature(CPU_FAST_LOOPS);
+}
 
 SurfaceBlitter::~SurfaceBlitter() {
     destination.reset();

@@ -1,8 +1,8 @@
 // surface/TriangleRows.cpp
 // Source rows into destination rows of the triangle surface filter, gathered per destination
-// column: SSE2 and AVX forms beside the plain scatter of TriangleResample.cpp. A ColorF is one
-// 128-bit vector whose lanes are its four channels; each lane does the scalar sequence, a
-// multiply and then an add, so every form agrees with the scatter bit for bit.
+// column: SSE2 and AVX forms beside the plain scatter, all behind one signature and chosen once
+// per call. A ColorF is one 128-bit vector whose lanes are its four channels; each lane does the
+// scalar sequence, a multiply and then an add, so every form agrees with the scatter bit for bit.
 #include "surface/TriangleRows.h"
 
 #include <new>
@@ -47,6 +47,34 @@ bool BuildColumnGather(const WeightTable& table, uint32_t sourceWidth, uint32_t 
         }
     }
     return true;
+}
+
+void AddRowsScatter(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                    const float* vr, ColorF* const* acc) {
+    WeightCursor columns(*across.table);
+    for (uint32_t x = 0; x < across.sourceWidth; ++x) {
+        const WeightEntry entryX = columns.Next();
+        const ColorF& s = row[x];
+        for (uint32_t n = 0; n < count; ++n) {
+            for (uint32_t p = 0; p < entryX.count; ++p) {
+                const float t = entryX.Weight(p) * vr[n];
+                ColorF& a = acc[n][entryX.Index(p)];
+                a.r = t * s.r + a.r;
+                a.g = t * s.g + a.g;
+                a.b = t * s.b + a.b;
+                a.a = t * s.a + a.a;
+            }
+        }
+    }
+}
+
+bool BuildTriangleAcross(const WeightTable& table, uint32_t sourceWidth, uint32_t destinationWidth,
+                         TriangleRowsForm form, TriangleAcross* across) {
+    across->table = &table;
+    across->sourceWidth = sourceWidth;
+    across->destinationWidth = destinationWidth;
+    return form == &AddRowsScatter ||
+           BuildColumnGather(table, sourceWidth, destinationWidth, &across->gather);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -264,6 +292,27 @@ void AccumulateRowsFast(const ColumnGather& gather, uint32_t destinationWidth, c
     }
 }
 
+namespace {
+
+// The gathered forms behind the one signature, each accumulator its own input.
+void AddRowsGatherSse2(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                       const float* vr, ColorF* const* acc) {
+    AccumulateRowsSse2(across.gather, across.destinationWidth, row, count, vr, acc, acc);
+}
+
+void AddRowsGatherAvx(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                      const float* vr, ColorF* const* acc) {
+    NoteWideForm(CPU_AVX);
+    AccumulateRowsAvx(across.gather, across.destinationWidth, row, count, vr, acc, acc);
+}
+
+}  // namespace
+
+TriangleRowsForm ChooseTriangleRows() {
+    if (!HasCpuFeature(CPU_FAST_LOOPS)) return &AddRowsScatter;
+    return HasAvxTriangleRows() ? &AddRowsGatherAvx : &AddRowsGatherSse2;
+}
+
 #else
 
 bool HasFastTriangleRows() {
@@ -278,5 +327,8 @@ void AccumulateRowsAvx(const ColumnGather&, uint32_t, const ColorF*, uint32_t, c
                        const ColorF* const*, ColorF* const*) {}
 void AccumulateRowsFast(const ColumnGather&, uint32_t, const ColorF*, uint32_t, const float*,
                         const ColorF* const*, ColorF* const*) {}
+TriangleRowsForm ChooseTriangleRows() {
+    return &AddRowsScatter;
+}
 
 #endif

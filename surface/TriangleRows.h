@@ -30,6 +30,35 @@ struct ColumnGather {
 bool BuildColumnGather(const WeightTable& table, uint32_t sourceWidth, uint32_t destinationWidth,
                        ColumnGather* out);
 
+// What the row forms of one call share: the horizontal table, its two widths and, for the
+// gathered forms, the table gathered per destination column.
+struct TriangleAcross {
+    const WeightTable* table = nullptr;
+    uint32_t sourceWidth = 0;
+    uint32_t destinationWidth = 0;
+    ColumnGather gather;
+};
+
+// One decoded source row into count destination rows' accumulators: acc[n] += (wx * vr[n]) *
+// row[x] over every pair of the horizontal table, channel by channel, added in the scatter's
+// order. Only the scatter takes a row more than once (a wrapping axis shorter than the tent can
+// name one twice in an entry); the gathered forms need the rows distinct.
+using TriangleRowsForm = void (*)(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                                  const float* vr, ColorF* const* acc);
+
+// The plain form and reference: source column by source column, each into every row, each of
+// those at every destination column of the column's entry.
+void AddRowsScatter(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                    const float* vr, ColorF* const* acc);
+
+// The fastest gathered form this processor and the feature mask allow, or the scatter.
+TriangleRowsForm ChooseTriangleRows();
+
+// Fills across for table (sourceWidth entries onto destinationWidth columns), with the gather
+// when form is not the scatter; false when memory runs out or an entry leaves the destination.
+bool BuildTriangleAcross(const WeightTable& table, uint32_t sourceWidth, uint32_t destinationWidth,
+                         TriangleRowsForm form, TriangleAcross* across);
+
 // Whether the fast forms serve on this build (x86: SSE2 always, AVX when the processor has it).
 bool HasFastTriangleRows();
 bool HasAvxTriangleRows();
