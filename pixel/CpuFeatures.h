@@ -25,7 +25,7 @@ enum CpuFeature : uint32_t {
     CPU_SSSE3 = 1u << 0,
     CPU_AVX = 1u << 1,
     CPU_AVX2 = 1u << 2,
-    CPU_AVX512BW = 1u << 3,  // AVX-512 F and BW together
+    CPU_AVX512BW = 1u << 3,    // AVX-512 F and BW together
     CPU_FAST_LOOPS = 1u << 4,  // always detected: the fast forms any processor runs
 };
 

@@ -60,8 +60,9 @@ HRESULT SurfaceBlitter::ResampleLinear2D() {
         BuildLinearTaps(source->width, destination->width, Wraps(filter, FILTER_CLAMP_U));
     const auto v =
         BuildLinearTaps(source->height, destination->height, Wraps(filter, FILTER_CLAMP_V));
-    // The same bytes from the source pixels the taps reach, unless plainLoops is set.
-    if (!plainLoops && u && v && ResampleLinearRowsFast(*source, *destination, u.get(), v.get()))
+    // The same bytes from the source pixels the taps reach, where fast forms are allowed.
+    if (AllowsFastForms() && u && v &&
+        ResampleLinearRowsFast(*source, *destination, u.get(), v.get()))
         return S_OK;
     std::unique_ptr<ColorF[]> out(new (std::nothrow) ColorF[destination->width]);
     RowSlot slots[2];

@@ -148,7 +148,8 @@ __attribute__((target("avx2"))) void FilterDown(const float* h0, const float* h1
     }
 }
 
-// The same two passes four columns at a time in 512-bit vectors, where the processor has them.
+// The pass across (and the pass down with its store) four columns at a time in 512-bit vectors,
+// where the processor has them.
 #define LINEAR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 LINEAR_AVX512 inline __m512 FourPixels(const uint8_t* row, const int32_t* offsets,
@@ -183,17 +184,6 @@ LINEAR_AVX512 void FilterAcross512(const uint8_t* row, const uint8_t* next, cons
         const __m512 w0 = _mm512_loadu_ps(&weight0[size_t(i) * 4]);
         const __m512 w1 = _mm512_loadu_ps(&weight1[size_t(i) * 4]);
         _mm512_storeu_ps(&h[size_t(i) * 4],
-                         _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b)));
-    }
-}
-
-LINEAR_AVX512 void FilterDown512(const float* h0, const float* h1, float wy0, float wy1,
-                                 uint32_t width, float* out) {
-    const __m512 w0 = _mm512_set1_ps(wy0), w1 = _mm512_set1_ps(wy1);
-    for (uint32_t i = 0; i < width; i += 4) {
-        const __m512 a = _mm512_loadu_ps(&h0[size_t(i) * 4]);
-        const __m512 b = _mm512_loadu_ps(&h1[size_t(i) * 4]);
-        _mm512_storeu_ps(&out[size_t(i) * 4],
                          _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b)));
     }
 }
@@ -243,27 +233,40 @@ LINEAR_AVX512 void FilterDownStore512(const float* h0, const float* h1, float wy
     }
 }
 
-bool HasAvx512() {
-    return HasCpuFeature(CPU_AVX512BW);
+// The passes of one call, chosen once: the 256-bit forms, or where the processor has AVX-512 the
+// 512-bit pass across and, for a destination it stores itself, the 512-bit pass down and store.
+// The plain pass down serves the rest in 256 bits.
+struct LinearPasses {
+    void (*across)(const uint8_t* row, const uint8_t* next, const LinearRows& rows,
+                   const PixelDecode& decode, uint32_t width, float* h);
+    void (*down)(const float* h0, const float* h1, float wy0, float wy1, uint32_t width,
+                 float* out);
+    // Null where the rows go through the destination's encoder.
+    void (*downStore)(const float* h0, const float* h1, float wy0, float wy1, uint32_t width,
+                      const PackedLayout& layout, const float* thresholds, uint8_t* to);
+    const PackedLayout* stored;
+};
+
+LinearPasses ChoosePasses(const PixelCodec& destination) {
+    if (!HasCpuFeature(CPU_AVX512BW)) return {&FilterAcross, &FilterDown, nullptr, nullptr};
+    NoteWideForm(CPU_AVX512BW);
+    const PackedLayout* stored = DestinationLayout(destination.format);
+    return {&FilterAcross512, &FilterDown, stored ? &FilterDownStore512 : nullptr, stored};
 }
 
 // The slot holding source row r filtered across, filling one that holds neither r nor keep.
 // Filling it also fetches row ahead (when not negative), the row a later slot will need, column
 // by column as this one is read.
-const float* FilteredRow(const PixelCodec& source, LinearRows& rows, const PixelDecode& decode,
-                         uint32_t width, int64_t r, int64_t keep, int64_t ahead) {
+const float* FilteredRow(const PixelCodec& source, const LinearPasses& passes, LinearRows& rows,
+                         const PixelDecode& decode, uint32_t width, int64_t r, int64_t keep,
+                         int64_t ahead) {
     for (uint32_t s = 0; s < 2; ++s) {
         if (rows.filteredRow[s] == r) return rows.filtered[s].get();
     }
     const uint32_t s = rows.filteredRow[0] == keep ? 1 : 0;
     const uint8_t* row = RowAddress(source, uint32_t(r), 0);
     const uint8_t* next = ahead >= 0 ? RowAddress(source, uint32_t(ahead), 0) : row;
-    if (HasAvx512()) {
-        NoteWideForm(CPU_AVX512BW);
-        FilterAcross512(row, next, rows, decode, width, rows.filtered[s].get());
-    } else {
-        FilterAcross(row, next, rows, decode, width, rows.filtered[s].get());
-    }
+    passes.across(row, next, rows, decode, width, rows.filtered[s].get());
     rows.filteredRow[s] = r;
     return rows.filtered[s].get();
 }
@@ -295,7 +298,7 @@ bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, c
     // the spare columns, whose weights are 0.
 
     float* out = reinterpret_cast<float*>(rows.out.get());
-    const PackedLayout* stored = DestinationLayout(destination.format);
+    const LinearPasses passes = ChoosePasses(destination);
     for (uint32_t j = 0; j < destination.height; ++j) {
         const LinearTap& tap = v[j];
         // The next destination row's source rows, where they are new, are fetched meanwhile.
@@ -303,18 +306,16 @@ bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, c
         const auto isNew = [&](int64_t r) { return r != tap.index0 && r != tap.index1; };
         const int64_t ahead0 = isNew(next.index0) ? next.index0 : -1;
         const int64_t ahead1 = isNew(next.index1) ? next.index1 : ahead0;
-        const float* h0 = FilteredRow(source, rows, decode, width, tap.index0, tap.index1, ahead0);
-        const float* h1 = FilteredRow(source, rows, decode, width, tap.index1, tap.index0, ahead1);
-        if (HasAvx512() && stored) {
-            FilterDownStore512(h0, h1, tap.weight0, tap.weight1, width, *stored,
-                               ThresholdRow(destination, j, 0), RowAddress(destination, j, 0));
+        const float* h0 =
+            FilteredRow(source, passes, rows, decode, width, tap.index0, tap.index1, ahead0);
+        const float* h1 =
+            FilteredRow(source, passes, rows, decode, width, tap.index1, tap.index0, ahead1);
+        if (passes.downStore) {
+            passes.downStore(h0, h1, tap.weight0, tap.weight1, width, *passes.stored,
+                             ThresholdRow(destination, j, 0), RowAddress(destination, j, 0));
             continue;
         }
-        if (HasAvx512()) {
-            FilterDown512(h0, h1, tap.weight0, tap.weight1, width, out);
-        } else {
-            FilterDown(h0, h1, tap.weight0, tap.weight1, width, out);
-        }
+        passes.down(h0, h1, tap.weight0, tap.weight1, width, out);
         destination.EncodeRow(j, 0, rows.out.get());
     }
     return true;
