@@ -81,6 +81,30 @@ bool BuildTriangleAcross(const WeightTable& table, uint32_t sourceWidth, uint32_
 
 namespace {
 
+// Calls add(first pair, end, c) for each destination column c. The common counts (2 and 3 pairs
+// when enlarging) get an end of known distance, so that the loops inlined from add have a known
+// length. Callers flatten it, which also lets an add of a wider instruction set be inlined.
+template <typename Add>
+inline void EachColumn(const ColumnGather& gather, uint32_t width, Add add) {
+    const uint32_t* start = gather.start.get();
+    const GatherPair* pairs = gather.pairs.get();
+    for (uint32_t c = 0; c < width; ++c) {
+        const GatherPair* p = pairs + start[c];
+        const GatherPair* end = pairs + start[c + 1];
+        switch (end - p) {
+            case 2:
+                add(p, p + 2, c);
+                break;
+            case 3:
+                add(p, p + 3, c);
+                break;
+            default:
+                add(p, end, c);
+                break;
+        }
+    }
+}
+
 // Destination column c of N rows at once: each row's sum starts from its input, takes every pair
 // of the column in order, (w * vr) * s + sum in each lane, and goes to its output. The source
 // pixel and the weight of a pair are loaded once for all the rows.
@@ -102,8 +126,9 @@ inline void AddColumnSse2(const GatherPair* p, const GatherPair* end, const Colo
 }
 
 template <int N>
-void AddRowsSse2(const ColumnGather& gather, uint32_t width, const ColorF* row, const float* vr,
-                 const ColorF* const* in, ColorF* const* out) {
+__attribute__((flatten)) void AddRowsSse2(const ColumnGather& gather, uint32_t width,
+                                          const ColorF* row, const float* vr,
+                                          const ColorF* const* in, ColorF* const* out) {
     __m128 v[N];
     const ColorF* rowsIn[N];
     ColorF* rowsOut[N];
@@ -112,24 +137,9 @@ void AddRowsSse2(const ColumnGather& gather, uint32_t width, const ColorF* row, 
         rowsIn[n] = in[n];
         rowsOut[n] = out[n];
     }
-    const uint32_t* start = gather.start.get();
-    const GatherPair* pairs = gather.pairs.get();
-    for (uint32_t c = 0; c < width; ++c) {
-        const GatherPair* p = pairs + start[c];
-        const GatherPair* end = pairs + start[c + 1];
-        // The common counts (2 and 3 pairs when enlarging) get loops of known length.
-        switch (end - p) {
-            case 2:
-                AddColumnSse2<N>(p, p + 2, row, v, rowsIn, rowsOut, c);
-                break;
-            case 3:
-                AddColumnSse2<N>(p, p + 3, row, v, rowsIn, rowsOut, c);
-                break;
-            default:
-                AddColumnSse2<N>(p, end, row, v, rowsIn, rowsOut, c);
-                break;
-        }
-    }
+    EachColumn(gather, width, [&](const GatherPair* p, const GatherPair* end, uint32_t c) {
+        AddColumnSse2<N>(p, end, row, v, rowsIn, rowsOut, c);
+    });
 }
 
 // The AVX form: rows in pairs, one 256-bit vector holding column c of both (the lower half the
@@ -167,9 +177,10 @@ __attribute__((target("avx"))) inline void AddColumnAvx(const GatherPair* p, con
 }
 
 template <int P, bool ODD>
-__attribute__((target("avx"))) void AddRowsAvx(const ColumnGather& gather, uint32_t width,
-                                               const ColorF* row, const float* vr,
-                                               const ColorF* const* in, ColorF* const* out) {
+__attribute__((target("avx"), flatten)) void AddRowsAvx(const ColumnGather& gather, uint32_t width,
+                                                        const ColorF* row, const float* vr,
+                                                        const ColorF* const* in,
+                                                        ColorF* const* out) {
     __m256 v2[P > 0 ? P : 1];
     for (int i = 0; i < P; ++i) {
         v2[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(vr[2 * i])),
@@ -183,23 +194,11 @@ __attribute__((target("avx"))) void AddRowsAvx(const ColumnGather& gather, uint3
         rowsIn[n] = in[n];
         rowsOut[n] = out[n];
     }
-    const uint32_t* start = gather.start.get();
-    const GatherPair* pairs = gather.pairs.get();
-    for (uint32_t c = 0; c < width; ++c) {
-        const GatherPair* p = pairs + start[c];
-        const GatherPair* end = pairs + start[c + 1];
-        switch (end - p) {
-            case 2:
-                AddColumnAvx<P, ODD>(p, p + 2, row, v2, v1, rowsIn, rowsOut, c);
-                break;
-            case 3:
-                AddColumnAvx<P, ODD>(p, p + 3, row, v2, v1, rowsIn, rowsOut, c);
-                break;
-            default:
-                AddColumnAvx<P, ODD>(p, end, row, v2, v1, rowsIn, rowsOut, c);
-                break;
-        }
-    }
+    EachColumn(
+        gather, width,
+        [&](const GatherPair* p, const GatherPair* end, uint32_t c) __attribute__((target("avx"))) {
+            AddColumnAvx<P, ODD>(p, end, row, v2, v1, rowsIn, rowsOut, c);
+        });
 }
 
 // Up to four rows per pass over the columns.
