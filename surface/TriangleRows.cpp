@@ -201,26 +201,22 @@ __attribute__((target("avx"), flatten)) void AddRowsAvx(const ColumnGather& gath
         });
 }
 
+// The forms for one to four rows per pass over the columns, rows n at index n - 1.
+using In = const ColorF* const*;
+using Out = ColorF* const*;
+using RowsForm = void (*)(const ColumnGather& gather, uint32_t width, const ColorF* row,
+                          const float* vr, In in, Out out);
+constexpr RowsForm SSE2_ROWS[4] = {&AddRowsSse2<1>, &AddRowsSse2<2>, &AddRowsSse2<3>,
+                                   &AddRowsSse2<4>};
+constexpr RowsForm AVX_ROWS[4] = {&AddRowsAvx<0, true>, &AddRowsAvx<1, false>, &AddRowsAvx<1, true>,
+                                  &AddRowsAvx<2, false>};
+
 // Up to four rows per pass over the columns.
-template <typename Rows1, typename Rows2, typename Rows3, typename Rows4>
-void InGroupsOfFour(uint32_t count, const float* vr, const ColorF* const* in, ColorF* const* out,
-                    Rows1 rows1, Rows2 rows2, Rows3 rows3, Rows4 rows4) {
+void InGroupsOfFour(const RowsForm (&forms)[4], const ColumnGather& gather, uint32_t width,
+                    const ColorF* row, uint32_t count, const float* vr, In in, Out out) {
     while (count != 0) {
         const uint32_t n = count < 4 ? count : 4;
-        switch (n) {
-            case 1:
-                rows1(vr, in, out);
-                break;
-            case 2:
-                rows2(vr, in, out);
-                break;
-            case 3:
-                rows3(vr, in, out);
-                break;
-            default:
-                rows4(vr, in, out);
-                break;
-        }
+        forms[n - 1](gather, width, row, vr, in, out);
         count -= n;
         vr += n;
         in += n;
@@ -241,43 +237,13 @@ bool HasAvxTriangleRows() {
 void AccumulateRowsSse2(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
                         uint32_t count, const float* vr, const ColorF* const* in,
                         ColorF* const* out) {
-    using In = const ColorF* const*;
-    using Out = ColorF* const*;
-    InGroupsOfFour(
-        count, vr, in, out,
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<1>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<2>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<3>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<4>(gather, destinationWidth, row, w, i, o);
-        });
+    InGroupsOfFour(SSE2_ROWS, gather, destinationWidth, row, count, vr, in, out);
 }
 
 void AccumulateRowsAvx(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
                        uint32_t count, const float* vr, const ColorF* const* in,
                        ColorF* const* out) {
-    using In = const ColorF* const*;
-    using Out = ColorF* const*;
-    InGroupsOfFour(
-        count, vr, in, out,
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<0, true>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<1, false>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<1, true>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<2, false>(gather, destinationWidth, row, w, i, o);
-        });
+    InGroupsOfFour(AVX_ROWS, gather, destinationWidth, row, count, vr, in, out);
 }
 
 void AccumulateRowsFast(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
