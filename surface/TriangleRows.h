@@ -1,10 +1,10 @@
 // surface/TriangleRows.h
-// The fast inner work of the triangle surface filter: one decoded source row added into one
-// destination row's accumulators with the row's vertical weight. The plain filter scatters source
-// column by source column through the horizontal weight table; this form walks the same pairs
-// gathered per destination column (ColumnGather), so each accumulator stays in a register while
-// it receives, in the same order, the same products: t = wx * vr, then acc = t * s + acc, channel
-// by channel.
+// The inner work of the triangle surface filter, behind one signature chosen once per call: one
+// decoded source row added into destination rows' accumulators with each row's vertical weight.
+// The plain form scatters source column by source column through the horizontal weight table;
+// the gathered forms walk the same pairs per destination column (ColumnGather), so each
+// accumulator stays in a register while it receives, in the same order, the same products:
+// t = wx * vr, then acc = t * s + acc, channel by channel.
 #pragma once
 
 #include <cstdint>
