@@ -19,6 +19,7 @@ struct Accumulator {
     float weight = 0.0f;
     Accumulator* next = nullptr;   // free list
     Accumulator* owned = nullptr;  // every accumulator made, for the one clean-up
+    bool fresh = true;             // has received nothing: its pixels are stale, read as zeros
 };
 
 // Owns every accumulator of one call; spent ones are recycled through the free list.
@@ -35,7 +36,7 @@ public:
         }
     }
 
-    // A zeroed accumulator, or null when memory runs out.
+    // A fresh accumulator, or null when memory runs out.
     Accumulator* Acquire() {
         Accumulator* acc = freeList;
         if (acc) {
@@ -48,10 +49,16 @@ public:
             acc->pixels.reset(new (std::nothrow) ColorF[pixelCount ? pixelCount : 1]);
             if (!acc->pixels) return nullptr;
         }
-        for (size_t i = 0; i < pixelCount; ++i) acc->pixels[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+        acc->fresh = true;
         acc->weight = 0.0f;
         acc->next = nullptr;
         return acc;
+    }
+    // Zeroes a fresh accumulator, for a user that adds into it directly.
+    void Zero(Accumulator* acc) const {
+        if (!acc->fresh) return;
+        for (size_t i = 0; i < pixelCount; ++i) acc->pixels[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+        acc->fresh = false;
     }
     void Recycle(Accumulator* acc) {
         acc->next = freeList;
@@ -94,7 +101,7 @@ struct ActiveTable {
         for (uint32_t i = 0; i < length; ++i) slots[i] = nullptr;
         return true;
     }
-    // Gives every destination index of the entry that is not finished an accumulator.
+    // Gives every destination index of the entry that is not finished an accumulator, fresh.
     bool Attach(const WeightEntry& entry, AccumulatorPool* pool) {
         for (uint32_t p = 0; p < entry.count; ++p) {
             Accumulator*& slot = slots[entry.Index(p)];
@@ -165,24 +172,32 @@ bool DescribeEntries(const WeightTable& table, uint32_t n, uint32_t m, EntryShap
 }
 
 // The destination rows one source row feeds, as the row forms take them: each receiving row's
-// vertical weight and accumulator, in entry order.
+// vertical weight, what it adds to (zeros for a fresh row) and its accumulator, in entry order.
 struct Receivers {
     std::unique_ptr<float[]> weights;
-    std::unique_ptr<ColorF*[]> rows;
+    std::unique_ptr<const ColorF*[]> in;
+    std::unique_ptr<ColorF*[]> out;
+    std::unique_ptr<ColorF[]> zeros;
     uint32_t count = 0;
 
-    bool Allocate(uint32_t capacity) {
+    bool Allocate(uint32_t capacity, uint32_t width) {
         weights.reset(new (std::nothrow) float[capacity ? capacity : 1]);
-        rows.reset(new (std::nothrow) ColorF*[capacity ? capacity : 1]);
-        return weights && rows;
+        in.reset(new (std::nothrow) const ColorF*[capacity ? capacity : 1]);
+        out.reset(new (std::nothrow) ColorF*[capacity ? capacity : 1]);
+        zeros.reset(new (std::nothrow) ColorF[width ? width : 1]());
+        return weights && in && out && zeros;
     }
+    // Every row collected has received from here on.
     void Collect(const WeightEntry& entry, const ActiveTable& active) {
         count = 0;
         for (uint32_t q = 0; q < entry.count; ++q) {
             const uint32_t r = uint32_t(entry.Index(q));
             if (!active.IsReceiving(r)) continue;
+            Accumulator* acc = active.slots[r];
             weights[count] = entry.Weight(q);
-            rows[count] = active.slots[r]->pixels.get();
+            in[count] = acc->fresh ? zeros.get() : acc->pixels.get();
+            out[count] = acc->pixels.get();
+            acc->fresh = false;
             ++count;
         }
     }
@@ -245,7 +260,8 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
     AccumulatorPool pool(dstWidth);
     Receivers receivers;
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
-    if (!active.Allocate(destination->height) || !receivers.Allocate(shape.mostPairs) || !row)
+    if (!active.Allocate(destination->height) || !receivers.Allocate(shape.mostPairs, dstWidth) ||
+        !row)
         return E_OUTOFMEMORY;
     const auto encode = [&](uint32_t r, const Accumulator& acc) {
         destination->EncodeRow(r, 0, acc.pixels.get());
@@ -257,7 +273,8 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
         if (!active.Attach(entryY, &pool)) return E_OUTOFMEMORY;
         source->DecodeRow(y, 0, row.get());
         receivers.Collect(entryY, active);
-        addRows(across, row.get(), receivers.count, receivers.weights.get(), receivers.rows.get());
+        addRows(across, row.get(), receivers.count, receivers.weights.get(), receivers.in.get(),
+                receivers.out.get());
         active.FinishReached(entryY, &pool, encode);
     }
     active.FinishRest(encode);
@@ -299,6 +316,10 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
     for (uint32_t z = 0; z < source->depth; ++z) {
         const WeightEntry entryZ = slices.Next();
         if (!active.Attach(entryZ, &pool)) return E_OUTOFMEMORY;
+        for (uint32_t s = 0; s < entryZ.count; ++s) {
+            const uint32_t d = uint32_t(entryZ.Index(s));
+            if (active.IsReceiving(d)) pool.Zero(active.slots[d]);
+        }
         WeightCursor rows(v);
         for (uint32_t y = 0; y < source->height; ++y) {
             const WeightEntry entryY = rows.Next();

@@ -50,7 +50,11 @@ bool BuildColumnGather(const WeightTable& table, uint32_t sourceWidth, uint32_t 
 }
 
 void AddRowsScatter(const TriangleAcross& across, const ColorF* row, uint32_t count,
-                    const float* vr, ColorF* const* acc) {
+                    const float* vr, const ColorF* const* in, ColorF* const* out) {
+    for (uint32_t n = 0; n < count; ++n) {
+        if (in[n] == out[n]) continue;
+        for (uint32_t c = 0; c < across.destinationWidth; ++c) out[n][c] = in[n][c];
+    }
     WeightCursor columns(*across.table);
     for (uint32_t x = 0; x < across.sourceWidth; ++x) {
         const WeightEntry entryX = columns.Next();
@@ -58,7 +62,7 @@ void AddRowsScatter(const TriangleAcross& across, const ColorF* row, uint32_t co
         for (uint32_t n = 0; n < count; ++n) {
             for (uint32_t p = 0; p < entryX.count; ++p) {
                 const float t = entryX.Weight(p) * vr[n];
-                ColorF& a = acc[n][entryX.Index(p)];
+                ColorF& a = out[n][entryX.Index(p)];
                 a.r = t * s.r + a.r;
                 a.g = t * s.g + a.g;
                 a.b = t * s.b + a.b;
@@ -259,16 +263,16 @@ void AccumulateRowsFast(const ColumnGather& gather, uint32_t destinationWidth, c
 
 namespace {
 
-// The gathered forms behind the one signature, each accumulator its own input.
+// The gathered forms behind the one signature.
 void AddRowsGatherSse2(const TriangleAcross& across, const ColorF* row, uint32_t count,
-                       const float* vr, ColorF* const* acc) {
-    AccumulateRowsSse2(across.gather, across.destinationWidth, row, count, vr, acc, acc);
+                       const float* vr, const ColorF* const* in, ColorF* const* out) {
+    AccumulateRowsSse2(across.gather, across.destinationWidth, row, count, vr, in, out);
 }
 
 void AddRowsGatherAvx(const TriangleAcross& across, const ColorF* row, uint32_t count,
-                      const float* vr, ColorF* const* acc) {
+                      const float* vr, const ColorF* const* in, ColorF* const* out) {
     NoteWideForm(CPU_AVX);
-    AccumulateRowsAvx(across.gather, across.destinationWidth, row, count, vr, acc, acc);
+    AccumulateRowsAvx(across.gather, across.destinationWidth, row, count, vr, in, out);
 }
 
 }  // namespace

@@ -39,17 +39,19 @@ struct TriangleAcross {
     ColumnGather gather;
 };
 
-// One decoded source row into count destination rows' accumulators: acc[n] += (wx * vr[n]) *
-// row[x] over every pair of the horizontal table, channel by channel, added in the scatter's
-// order. Only the scatter takes a row more than once (a wrapping axis shorter than the tent can
-// name one twice in an entry); the gathered forms need the rows distinct.
+// One decoded source row into count destination rows' accumulators: out[n] = in[n] + the sum of
+// (wx * vr[n]) * row[x] over every pair of the horizontal table, channel by channel, added in the
+// scatter's order. in[n] is out[n], or a row of zeros for a row that has received nothing yet
+// (so that no accumulator needs zeroing first). Only the scatter takes a row more than once (a
+// wrapping axis shorter than the tent can name one twice in an entry), each time after the first
+// with in[n] = out[n]; the gathered forms need the rows distinct.
 using TriangleRowsForm = void (*)(const TriangleAcross& across, const ColorF* row, uint32_t count,
-                                  const float* vr, ColorF* const* acc);
+                                  const float* vr, const ColorF* const* in, ColorF* const* out);
 
 // The plain form and reference: source column by source column, each into every row, each of
 // those at every destination column of the column's entry.
 void AddRowsScatter(const TriangleAcross& across, const ColorF* row, uint32_t count,
-                    const float* vr, ColorF* const* acc);
+                    const float* vr, const ColorF* const* in, ColorF* const* out);
 
 // The fastest gathered form this processor and the feature mask allow, or the scatter.
 TriangleRowsForm ChooseTriangleRows();
