@@ -1,4 +1,5 @@
 // pixel/CpuFeatures.cpp
+// Detection once per process, the mask and the tallies of the wide forms.
 #include "pixel/CpuFeatures.h"
 
 #include <atomic>
@@ -7,7 +8,7 @@
 namespace {
 
 uint32_t AskCpu() {
-    uint32_t features = 0;
+    uint32_t features = CPU_FAST_LOOPS;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("ssse3")) features |= CPU_SSSE3;
@@ -20,7 +21,7 @@ uint32_t AskCpu() {
 }
 
 std::atomic<uint32_t> featureMask{CPU_ALL_FEATURES};
-std::atomic<uint64_t> wideCalls[4];
+std::atomic<uint64_t> wideCalls[std::bit_width(CPU_ALL_FEATURES)];
 
 }  // namespace
 

@@ -6,6 +6,17 @@
 // mutable global state of the library: only tests and benchmarks set it; production code reads
 // it and never writes it. A tally per feature counts the calls that the wide forms served, so a
 // test can tell that a fast path ran rather than quietly falling back.
+//
+// The switches that choose plain loops, and how each stands to the mask:
+// - CPU_FAST_LOOPS, a bit of the mask rather than of the processor: the fast forms that need no
+//   feature (table conversions, SSE2 gathers). With it off the surface strategies run their
+//   plain loops only, so a mask of 0 leaves the library nothing but its reference loops.
+// - SurfaceBlitter::plainLoops: the same for one blitter, whatever the mask; tests set it to
+//   compare a blit made both ways under one mask.
+// - soft::EnableFastPaths: the software runtime sits below the library and cannot read the mask;
+//   its switch is its own, and it also sets the platform's UsePlainFrameScaling. The tests' mask
+//   setting (TESSARY_TEST_CPU_MASK) sets it from CPU_FAST_LOOPS, so a run with the mask at 0 is
+//   plain in the runtime too.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +25,12 @@ enum CpuFeature : uint32_t {
     CPU_SSSE3 = 1u << 0,
     CPU_AVX = 1u << 1,
     CPU_AVX2 = 1u << 2,
-    CPU_AVX512BW = 1u << 3,  // AVX-512 F and BW together
+    CPU_AVX512BW = 1u << 3,    // AVX-512 F and BW together
+    CPU_FAST_LOOPS = 1u << 4,  // always detected: the fast forms any processor runs
 };
 
-constexpr uint32_t CPU_ALL_FEATURES = CPU_SSSE3 | CPU_AVX | CPU_AVX2 | CPU_AVX512BW;
+constexpr uint32_t CPU_ALL_FEATURES =
+    CPU_SSSE3 | CPU_AVX | CPU_AVX2 | CPU_AVX512BW | CPU_FAST_LOOPS;
 
 // The features the processor has, detected on the first call.
 uint32_t DetectedCpuFeatures();

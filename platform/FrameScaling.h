@@ -31,6 +31,7 @@ FrameRect FitFrame(uint32_t width, uint32_t height, uint32_t areaWidth, uint32_t
 void ClearOutside(uint32_t* image, const FrameImage& size, const FrameRect& keep);
 
 // PresentToWindow scales with ScaleFrame, or with ScaleFramePlain once this is set, so that tests
-// can compare whole presented frames made both ways.
+// can compare whole presented frames made both ways. The software runtime's fast-path switch
+// sets it.
 void UsePlainFrameScaling(bool plain);
 bool IsPlainFrameScaling();

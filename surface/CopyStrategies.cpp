@@ -33,6 +33,13 @@ bool SamePalette(const PixelCodec& a, const PixelCodec& b) {
     return true;
 }
 
+// A same-size conversion without float rows, writing the whole box; false, with nothing
+// written, where it does not apply.
+using SameSizeForm = bool (*)(const PixelCodec& source, const PixelCodec& destination);
+
+// The table forms of ConvertSameSize, tried in this order (ByteShuffle.h, NarrowPack.h).
+constexpr SameSizeForm SAME_SIZE_FORMS[] = {&ConvertByShuffle, &ConvertByNarrowPack};
+
 // A row of count pixels, every channel 0.0; null when memory runs out.
 ColorF* NewBlankRow(uint32_t count) {
     ColorF* row = new (std::nothrow) ColorF[count];
@@ -95,13 +102,17 @@ HRESULT SurfaceBlitter::CopyBlocks() {
 
 // Same size in every direction: each row decoded (colour key applied) and encoded (dither
 // applied). Between whole-byte formats, and from them to narrow packed formats, the same bytes
-// come from tables derived from these rows (ByteShuffle.h, NarrowPack.h) unless plainLoops is set.
-// An allocation failure ends the conversion before anything is written.
+// come from tables derived from these rows where fast forms are allowed. An allocation failure
+// ends the conversion before anything is written.
 HRESULT SurfaceBlitter::ConvertSameSize() {
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
     if (!SameSize(src, dst)) return E_FAIL;
-    if (!plainLoops && (ConvertByShuffle(src, dst) || ConvertByNarrowPack(src, dst))) return S_OK;
+    if (AllowsFastForms()) {
+        for (SameSizeForm form : SAME_SIZE_FORMS) {
+            if (form(src, dst)) return S_OK;
+        }
+    }
 
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[dst.width]);
     if (!row) return E_OUTOFMEMORY;

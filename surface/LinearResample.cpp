@@ -1,11 +1,12 @@
 // surface/LinearResample.cpp
 // The linear filters: bilinear for surfaces, trilinear for volumes, sampling at each destination
-// pixel's top-left corner between the two nearest source samples of each axis. Decoded rows are
-// kept in slots and swapped, not decoded again, when the lower row becomes the upper one.
+// pixel's top-left corner between the two nearest source samples of each axis. Source rows are
+// kept in slots, not decoded again, while the next destination row uses them.
 #include <new>
 #include <utility>
 
 #include "pixel/FilterWord.h"
+#include "surface/LinearRows.h"
 #include "surface/LinearRowsFast.h"
 #include "surface/ResampleTables.h"
 #include "surface/StrategySupport.h"
@@ -30,25 +31,10 @@ bool AllocateSlots(RowSlot* slots, uint32_t count, uint32_t width) {
     return true;
 }
 
-// x0 * p[c0] + x1 * p[c1], channel by channel.
-inline ColorF Blend(const LinearTap& tap, const ColorF* p) {
-    const ColorF& a = p[tap.index0];
-    const ColorF& b = p[tap.index1];
-    ColorF out;
-    out.r = tap.weight0 * a.r + tap.weight1 * b.r;
-    out.g = tap.weight0 * a.g + tap.weight1 * b.g;
-    out.b = tap.weight0 * a.b + tap.weight1 * b.b;
-    out.a = tap.weight0 * a.a + tap.weight1 * b.a;
-    return out;
-}
-
-// w0 * p + w1 * q, channel by channel.
-inline ColorF Mix(float w0, const ColorF& p, float w1, const ColorF& q) {
-    return {w0 * p.r + w1 * q.r, w0 * p.g + w1 * q.g, w0 * p.b + w1 * q.b, w0 * p.a + w1 * q.a};
-}
-
 }  // namespace
 
+// The surface filter runs the row loop of LinearRows.h over the passes chosen here, once: the
+// vector passes where fast forms are allowed and they apply, else the plain ones.
 HRESULT SurfaceBlitter::ResampleLinear2D() {
     if (FilterType(filter) != FILTER_LINEAR) return E_FAIL;
     if (source->codecClass != CODEC_CLASS_COLOR || destination->codecClass != CODEC_CLASS_COLOR)
@@ -61,36 +47,10 @@ HRESULT SurfaceBlitter::ResampleLinear2D() {
         BuildLinearTaps(source->width, destination->width, Wraps(filter, FILTER_CLAMP_U));
     const auto v =
         BuildLinearTaps(source->height, destination->height, Wraps(filter, FILTER_CLAMP_V));
-    // The same bytes from the source pixels the taps reach, unless plainLoops is set.
-    if (!plainLoops && u && v && ResampleLinearRowsFast(*source, *destination, u.get(), v.get()))
-        return S_OK;
-    std::unique_ptr<ColorF[]> out(new (std::nothrow) ColorF[destination->width]);
-    RowSlot slots[2];
-    if (!u || !v || !out || !AllocateSlots(slots, 2, source->width)) return E_OUTOFMEMORY;
-    RowSlot* a = &slots[0];
-    RowSlot* b = &slots[1];
-
-    for (uint32_t j = 0; j < destination->height; ++j) {
-        const LinearTap& tapY = v[j];
-        if (a->row != tapY.index0) {
-            if (b->row == tapY.index0) {
-                std::swap(a, b);
-                b->row = NO_ROW;
-            } else {
-                source->DecodeRow(uint32_t(tapY.index0), 0, a->pixels.get());
-                a->row = tapY.index0;
-            }
-        }
-        if (b->row != tapY.index1) {
-            source->DecodeRow(uint32_t(tapY.index1), 0, b->pixels.get());
-            b->row = tapY.index1;
-        }
-        for (uint32_t i = 0; i < destination->width; ++i) {
-            out[i] = Mix(tapY.weight0, Blend(u[i], a->pixels.get()), tapY.weight1,
-                         Blend(u[i], b->pixels.get()));
-        }
-        destination->EncodeRow(j, 0, out.get());
-    }
+    LinearRowContext rows;
+    if (!u || !v || !PrepareLinearRows(*source, *destination, u.get(), &rows)) return E_OUTOFMEMORY;
+    if (AllowsFastForms()) ChooseLinearRowsFast(&rows);
+    FilterLinearRows(rows, v.get());
     return S_OK;
 }
 

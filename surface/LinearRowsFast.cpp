@@ -1,10 +1,9 @@
 // surface/LinearRowsFast.cpp
-// The vector form of the bilinear surface filter. A source pixel becomes four floats as the
+// The vector passes of the bilinear surface filter. A source pixel becomes four floats as the
 // codec's decoder makes them (each byte times the reciprocal of 255, 1.0 for a missing channel;
 // checked against the codec itself), two destination pixels per 256-bit vector or four per
-// 512-bit one. Across a row:
-// h = w0 * p[i0] + w1 * p[i1]; down: out = wy0 * h0 + wy1 * h1, each lane rounding where the
-// plain loop does.
+// 512-bit one. Across a row: h = w0 * p[i0] + w1 * p[i1]; down: out = wy0 * h0 + wy1 * h1, each
+// lane rounding where the plain passes do.
 #include "surface/LinearRowsFast.h"
 
 #include <cstring>
@@ -33,21 +32,15 @@ const PackedLayout* SourceLayout(D3DFORMAT format) {
 }
 
 // How one source pixel becomes floats: the byte of red, green, blue and alpha, and for each the
-// factor and the bits OR-ed in after it (1.0 with factor 0 for a missing channel).
-struct PixelDecode {
-    uint8_t byteOf[4];
-    float factor[4];
-    float missing[4];
-};
-
-// The decode as described, or false when the codec's own decoder does anything else.
-bool DescribeDecode(const PixelCodec& source, const PackedLayout& layout, PixelDecode* decode) {
+// factor and the bits OR-ed in after it (1.0 with factor 0 for a missing channel). False when
+// the codec's own decoder does anything else.
+bool DescribeDecode(const PixelCodec& source, const PackedLayout& layout, LinearRowContext* rows) {
     const Field fields[4] = {layout.r, layout.g, layout.b, layout.a};
     for (uint32_t c = 0; c < 4; ++c) {
         const bool present = fields[c].bits != 0;
-        decode->byteOf[c] = present ? uint8_t(fields[c].shift / 8) : 0;
-        decode->factor[c] = present ? RECIP_255 : 0.0f;
-        decode->missing[c] = present ? 0.0f : 1.0f;
+        rows->byteOf[c] = present ? uint8_t(fields[c].shift / 8) : 0;
+        rows->factor[c] = present ? RECIP_255 : 0.0f;
+        rows->missing[c] = present ? 0.0f : 1.0f;
     }
     uint8_t bytes[256 * 4];
     for (uint32_t v = 0; v < 256; ++v) std::memset(&bytes[v * 4], int(v), 4);
@@ -64,33 +57,12 @@ bool DescribeDecode(const PixelCodec& source, const PackedLayout& layout, PixelD
     for (uint32_t v = 0; v < 256; ++v) {
         const float got[4] = {row[v].r, row[v].g, row[v].b, row[v].a};
         for (uint32_t c = 0; c < 4; ++c) {
-            const float expected = decode->missing[c] != 0.0f ? 1.0f : float(v) * RECIP_255;
+            const float expected = rows->missing[c] != 0.0f ? 1.0f : float(v) * RECIP_255;
             if (std::memcmp(&got[c], &expected, sizeof expected) != 0) return false;
         }
     }
     return true;
 }
-
-// The float rows of one call: the columns' taps in vector form and two filtered source rows.
-struct LinearRows {
-    std::unique_ptr<int32_t[]> index0, index1;  // byte offsets of each column's pixels
-    std::unique_ptr<float[]> weight0, weight1;  // each column's weight, four times
-    std::unique_ptr<float[]> filtered[2];       // four floats per destination column
-    int64_t filteredRow[2] = {-1, -1};
-    std::unique_ptr<ColorF[]> out;
-
-    bool Allocate(uint32_t width) {
-        const size_t padded = (size_t(width) + 3) & ~size_t(3);  // the last vector may be part full
-        index0.reset(new (std::nothrow) int32_t[padded]());
-        index1.reset(new (std::nothrow) int32_t[padded]());
-        weight0.reset(new (std::nothrow) float[padded * 4]());
-        weight1.reset(new (std::nothrow) float[padded * 4]());
-        filtered[0].reset(new (std::nothrow) float[padded * 4]);
-        filtered[1].reset(new (std::nothrow) float[padded * 4]);
-        out.reset(new (std::nothrow) ColorF[padded]);
-        return index0 && index1 && weight0 && weight1 && filtered[0] && filtered[1] && out;
-    }
-};
 
 inline uint32_t Load32(const uint8_t* p) {
     uint32_t v;
@@ -111,16 +83,15 @@ __attribute__((target("avx2"))) inline __m256 TwoPixels(const uint8_t* row, cons
 
 // Source row r across every destination column into h: two columns per step.
 __attribute__((target("avx2"))) void FilterAcross(const uint8_t* row, const uint8_t* next,
-                                                  const LinearRows& rows, const PixelDecode& decode,
-                                                  uint32_t width, float* h) {
+                                                  const LinearRowContext& rows, float* h) {
+    const uint32_t width = rows.width;
     alignas(16) int8_t order[16];
     for (uint32_t i = 0; i < 16; ++i) order[i] = -128;
     for (uint32_t pixel = 0; pixel < 2; ++pixel) {
-        for (uint32_t c = 0; c < 4; ++c)
-            order[pixel * 4 + c] = int8_t(pixel * 4 + decode.byteOf[c]);
+        for (uint32_t c = 0; c < 4; ++c) order[pixel * 4 + c] = int8_t(pixel * 4 + rows.byteOf[c]);
     }
     const __m128i toChannels = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-    const __m128 factor4 = _mm_loadu_ps(decode.factor), missing4 = _mm_loadu_ps(decode.missing);
+    const __m128 factor4 = _mm_loadu_ps(rows.factor), missing4 = _mm_loadu_ps(rows.missing);
     const __m256 factor = _mm256_set_m128(factor4, factor4);
     const __m256 missing = _mm256_set_m128(missing4, missing4);
     for (uint32_t i = 0; i < width; i += 2) {
@@ -148,7 +119,8 @@ __attribute__((target("avx2"))) void FilterDown(const float* h0, const float* h1
     }
 }
 
-// The same two passes four columns at a time in 512-bit vectors, where the processor has them.
+// The pass across (and the pass down with its store) four columns at a time in 512-bit vectors,
+// where the processor has them.
 #define LINEAR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 LINEAR_AVX512 inline __m512 FourPixels(const uint8_t* row, const int32_t* offsets,
@@ -162,16 +134,16 @@ LINEAR_AVX512 inline __m512 FourPixels(const uint8_t* row, const int32_t* offset
                                                _mm512_castps_si512(missing)));
 }
 
-LINEAR_AVX512 void FilterAcross512(const uint8_t* row, const uint8_t* next, const LinearRows& rows,
-                                   const PixelDecode& decode, uint32_t width, float* h) {
+LINEAR_AVX512 void FilterAcross512(const uint8_t* row, const uint8_t* next,
+                                   const LinearRowContext& rows, float* h) {
+    const uint32_t width = rows.width;
     alignas(16) int8_t order[16];
     for (uint32_t pixel = 0; pixel < 4; ++pixel) {
-        for (uint32_t c = 0; c < 4; ++c)
-            order[pixel * 4 + c] = int8_t(pixel * 4 + decode.byteOf[c]);
+        for (uint32_t c = 0; c < 4; ++c) order[pixel * 4 + c] = int8_t(pixel * 4 + rows.byteOf[c]);
     }
     const __m128i toChannels = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-    const __m512 factor = _mm512_broadcast_f32x4(_mm_loadu_ps(decode.factor));
-    const __m512 missing = _mm512_broadcast_f32x4(_mm_loadu_ps(decode.missing));
+    const __m512 factor = _mm512_broadcast_f32x4(_mm_loadu_ps(rows.factor));
+    const __m512 missing = _mm512_broadcast_f32x4(_mm_loadu_ps(rows.missing));
     const int32_t* index0 = rows.index0.get();
     const int32_t* index1 = rows.index1.get();
     const float* weight0 = rows.weight0.get();
@@ -183,17 +155,6 @@ LINEAR_AVX512 void FilterAcross512(const uint8_t* row, const uint8_t* next, cons
         const __m512 w0 = _mm512_loadu_ps(&weight0[size_t(i) * 4]);
         const __m512 w1 = _mm512_loadu_ps(&weight1[size_t(i) * 4]);
         _mm512_storeu_ps(&h[size_t(i) * 4],
-                         _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b)));
-    }
-}
-
-LINEAR_AVX512 void FilterDown512(const float* h0, const float* h1, float wy0, float wy1,
-                                 uint32_t width, float* out) {
-    const __m512 w0 = _mm512_set1_ps(wy0), w1 = _mm512_set1_ps(wy1);
-    for (uint32_t i = 0; i < width; i += 4) {
-        const __m512 a = _mm512_loadu_ps(&h0[size_t(i) * 4]);
-        const __m512 b = _mm512_loadu_ps(&h1[size_t(i) * 4]);
-        _mm512_storeu_ps(&out[size_t(i) * 4],
                          _mm512_add_ps(_mm512_mul_ps(w0, a), _mm512_mul_ps(w1, b)));
     }
 }
@@ -243,87 +204,86 @@ LINEAR_AVX512 void FilterDownStore512(const float* h0, const float* h1, float wy
     }
 }
 
-bool HasAvx512() {
-    return HasCpuFeature(CPU_AVX512BW);
+// The passes behind the signatures of LinearRows.h: each source row read where it lies, and
+// (AVX-512, for a destination it can store) each destination row stored as its encoder would.
+template <void (*FILTER)(const uint8_t*, const uint8_t*, const LinearRowContext&, float*)>
+void AcrossVector(const LinearRowContext& rows, uint32_t r, int64_t ahead, float* h) {
+    const uint8_t* row = RowAddress(*rows.source, r, 0);
+    const uint8_t* next = ahead >= 0 ? RowAddress(*rows.source, uint32_t(ahead), 0) : row;
+    FILTER(row, next, rows, h);
 }
 
-// The slot holding source row r filtered across, filling one that holds neither r nor keep.
-// Filling it also fetches row ahead (when not negative), the row a later slot will need, column
-// by column as this one is read.
-const float* FilteredRow(const PixelCodec& source, LinearRows& rows, const PixelDecode& decode,
-                         uint32_t width, int64_t r, int64_t keep, int64_t ahead) {
-    for (uint32_t s = 0; s < 2; ++s) {
-        if (rows.filteredRow[s] == r) return rows.filtered[s].get();
+void DownVector(LinearRowContext& rows, uint32_t j, const float* h0, const float* h1, float wy0,
+                float wy1) {
+    FilterDown(h0, h1, wy0, wy1, rows.width, reinterpret_cast<float*>(rows.out.get()));
+    rows.destination->EncodeRow(j, 0, rows.out.get());
+}
+
+void DownStoreVector(LinearRowContext& rows, uint32_t j, const float* h0, const float* h1,
+                     float wy0, float wy1) {
+    PixelCodec& destination = *rows.destination;
+    FilterDownStore512(h0, h1, wy0, wy1, rows.width, *rows.stored, ThresholdRow(destination, j, 0),
+                       RowAddress(destination, j, 0));
+}
+
+// The columns' taps in vector form; false when memory runs out. The last vector of a width that
+// is not a multiple of 4 reads column 0's pixels again for the spare columns, whose weights are 0.
+bool BuildVectorTaps(LinearRowContext* rows) {
+    const size_t padded = rows->PaddedWidth();
+    rows->index0.reset(new (std::nothrow) int32_t[padded]());
+    rows->index1.reset(new (std::nothrow) int32_t[padded]());
+    rows->weight0.reset(new (std::nothrow) float[padded * 4]());
+    rows->weight1.reset(new (std::nothrow) float[padded * 4]());
+    if (!rows->index0 || !rows->index1 || !rows->weight0 || !rows->weight1) return false;
+    for (uint32_t i = 0; i < rows->width; ++i) {
+        const LinearTap& tap = rows->u[i];
+        rows->index0[i] = tap.index0 * 4;
+        rows->index1[i] = tap.index1 * 4;
+        for (uint32_t c = 0; c < 4; ++c) {
+            rows->weight0[size_t(i) * 4 + c] = tap.weight0;
+            rows->weight1[size_t(i) * 4 + c] = tap.weight1;
+        }
     }
-    const uint32_t s = rows.filteredRow[0] == keep ? 1 : 0;
-    const uint8_t* row = RowAddress(source, uint32_t(r), 0);
-    const uint8_t* next = ahead >= 0 ? RowAddress(source, uint32_t(ahead), 0) : row;
-    if (HasAvx512()) {
-        NoteWideForm(CPU_AVX512BW);
-        FilterAcross512(row, next, rows, decode, width, rows.filtered[s].get());
-    } else {
-        FilterAcross(row, next, rows, decode, width, rows.filtered[s].get());
-    }
-    rows.filteredRow[s] = r;
-    return rows.filtered[s].get();
+    return true;
 }
 
 }  // namespace
 
-bool ResampleLinearRowsFast(const PixelCodec& source, PixelCodec& destination, const LinearTap* u,
-                            const LinearTap* v) {
+bool ChooseLinearRowsFast(LinearRowContext* rows) {
+    const PixelCodec& source = *rows->source;
+    const PixelCodec& destination = *rows->destination;
     const PackedLayout* layout = SourceLayout(source.format);
     if (!HasCpuFeature(CPU_AVX2) || !layout || source.hasColorKey || source.depth != 1 ||
         destination.depth != 1)
         return false;
-    const uint32_t width = destination.width;
-    if (uint64_t(width) * destination.height < LINEAR_ROWS_MINIMUM_PIXELS) return false;
-    PixelDecode decode;
-    if (!DescribeDecode(source, *layout, &decode)) return false;
-    LinearRows rows;
-    if (!rows.Allocate(width)) return false;
+    if (uint64_t(rows->width) * destination.height < LINEAR_ROWS_MINIMUM_PIXELS) return false;
+    if (!DescribeDecode(source, *layout, rows) || !BuildVectorTaps(rows)) return false;
     NoteWideForm(CPU_AVX2);
-    for (uint32_t i = 0; i < width; ++i) {
-        rows.index0[i] = u[i].index0 * 4;
-        rows.index1[i] = u[i].index1 * 4;
-        for (uint32_t c = 0; c < 4; ++c) {
-            rows.weight0[size_t(i) * 4 + c] = u[i].weight0;
-            rows.weight1[size_t(i) * 4 + c] = u[i].weight1;
-        }
+    if (!HasCpuFeature(CPU_AVX512BW)) {
+        rows->across = &AcrossVector<FilterAcross>;
+        rows->down = &DownVector;
+        return true;
     }
-    // The last vector of a width that is not a multiple of 4 reads column 0's pixels again for
-    // the spare columns, whose weights are 0.
-
-    float* out = reinterpret_cast<float*>(rows.out.get());
-    const PackedLayout* stored = DestinationLayout(destination.format);
-    for (uint32_t j = 0; j < destination.height; ++j) {
-        const LinearTap& tap = v[j];
-        // The next destination row's source rows, where they are new, are fetched meanwhile.
-        const LinearTap& next = v[j + 1 < destination.height ? j + 1 : j];
-        const auto isNew = [&](int64_t r) { return r != tap.index0 && r != tap.index1; };
-        const int64_t ahead0 = isNew(next.index0) ? next.index0 : -1;
-        const int64_t ahead1 = isNew(next.index1) ? next.index1 : ahead0;
-        const float* h0 = FilteredRow(source, rows, decode, width, tap.index0, tap.index1, ahead0);
-        const float* h1 = FilteredRow(source, rows, decode, width, tap.index1, tap.index0, ahead1);
-        if (HasAvx512() && stored) {
-            FilterDownStore512(h0, h1, tap.weight0, tap.weight1, width, *stored,
-                               ThresholdRow(destination, j, 0), RowAddress(destination, j, 0));
-            continue;
-        }
-        if (HasAvx512()) {
-            FilterDown512(h0, h1, tap.weight0, tap.weight1, width, out);
-        } else {
-            FilterDown(h0, h1, tap.weight0, tap.weight1, width, out);
-        }
-        destination.EncodeRow(j, 0, rows.out.get());
-    }
+    NoteWideForm(CPU_AVX512BW);
+    rows->stored = DestinationLayout(destination.format);
+    rows->across = &AcrossVector<FilterAcross512>;
+    rows->down = rows->stored ? &DownStoreVector : &DownVector;
     return true;
 }
 
 #else
 
-bool ResampleLinearRowsFast(const PixelCodec&, PixelCodec&, const LinearTap*, const LinearTap*) {
+bool ChooseLinearRowsFast(LinearRowContext*) {
     return false;
 }
 
 #endif
+
+bool ResampleLinearRowsFast(PixelCodec& source, PixelCodec& destination, const LinearTap* u,
+                            const LinearTap* v) {
+    LinearRowContext rows;
+    if (!PrepareLinearRows(source, destination, u, &rows) || !ChooseLinearRowsFast(&rows))
+        return false;
+    FilterLinearRows(rows, v);
+    return true;
+}

@@ -21,6 +21,26 @@ bool IsHalvedInPlane(const PixelCodec& src, const PixelCodec& dst) {
     return widths && heights;
 }
 
+// Both sides colour formats and the plane halved; the depths are the caller's to check.
+bool IsBoxHalving(const PixelCodec& src, const PixelCodec& dst) {
+    return src.codecClass == CODEC_CLASS_COLOR && dst.codecClass == CODEC_CLASS_COLOR &&
+           IsHalvedInPlane(src, dst);
+}
+
+// The float rows of one halving: a destination row and count source rows of the source's width.
+struct BoxRows {
+    std::unique_ptr<ColorF[]> out;
+    std::unique_ptr<ColorF[]> in;
+
+    // False when memory runs out.
+    bool Allocate(const PixelCodec& src, const PixelCodec& dst, uint32_t count) {
+        out.reset(new (std::nothrow) ColorF[dst.width]);
+        if (!out) return false;
+        in.reset(new (std::nothrow) ColorF[size_t(src.width) * count]);
+        return in != nullptr;
+    }
+};
+
 // Halves the packed pixels of src into dst: destination pixel (i, j) from source rows 2j and
 // 2j + 1, columns 2i and 2i + 1. Needs both codecs pixel-addressable in layout's format and a
 // source of at least 2x2 that is twice the destination (rounded down).
@@ -102,8 +122,7 @@ HRESULT SurfaceBlitter::BoxReduce2D() {
     if (FilterType(filter) != FILTER_BOX) return E_FAIL;
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
-    if (src.codecClass != CODEC_CLASS_COLOR || dst.codecClass != CODEC_CLASS_COLOR) return E_FAIL;
-    if (!IsHalvedInPlane(src, dst) || src.depth != 1 || dst.depth != 1) return E_FAIL;
+    if (!IsBoxHalving(src, dst) || src.depth != 1 || dst.depth != 1) return E_FAIL;
 
     if ((filter & FILTER_DITHER) == 0 && !src.hasColorKey && src.format == dst.format &&
         src.width >= 2 && src.height >= 2) {
@@ -114,13 +133,11 @@ HRESULT SurfaceBlitter::BoxReduce2D() {
         }
     }
 
-    std::unique_ptr<ColorF[]> dstRow(new (std::nothrow) ColorF[dst.width]);
-    if (!dstRow) return E_OUTOFMEMORY;
     const bool twoRows = src.height != 1;
-    std::unique_ptr<ColorF[]> srcRows(new (std::nothrow)
-                                          ColorF[size_t(src.width) * (twoRows ? 2 : 1)]);
-    if (!srcRows) return E_OUTOFMEMORY;
-    ColorF* rowA = srcRows.get();
+    BoxRows rows;
+    if (!rows.Allocate(src, dst, twoRows ? 2 : 1)) return E_OUTOFMEMORY;
+    ColorF* dstRow = rows.out.get();
+    ColorF* rowA = rows.in.get();
     ColorF* rowB = twoRows ? rowA + src.width : rowA;
     const uint32_t second = src.width == 1 ? 0 : 1;  // a one-pixel-wide source counts twice
 
@@ -132,7 +149,7 @@ HRESULT SurfaceBlitter::BoxReduce2D() {
             const uint32_t c1 = c0 + second;
             dstRow[i] = Mean4(rowA[c0], rowA[c1], rowB[c0], rowB[c1]);
         }
-        dst.EncodeRow(j, 0, dstRow.get());
+        dst.EncodeRow(j, 0, dstRow);
     }
     return S_OK;
 }
@@ -143,16 +160,13 @@ HRESULT SurfaceBlitter::BoxReduce3D() {
     if (FilterType(filter) != FILTER_BOX) return E_FAIL;
     PixelCodec& src = *source;
     PixelCodec& dst = *destination;
-    if (src.codecClass != CODEC_CLASS_COLOR || dst.codecClass != CODEC_CLASS_COLOR) return E_FAIL;
-    if (!IsHalvedInPlane(src, dst) || dst.depth != src.depth / 2) return E_FAIL;
+    if (!IsBoxHalving(src, dst) || dst.depth != src.depth / 2) return E_FAIL;
 
-    std::unique_ptr<ColorF[]> dstRow(new (std::nothrow) ColorF[dst.width]);
-    if (!dstRow) return E_OUTOFMEMORY;
     const bool twoRows = src.height != 1;
-    std::unique_ptr<ColorF[]> srcRows(new (std::nothrow)
-                                          ColorF[size_t(src.width) * (twoRows ? 4 : 2)]);
-    if (!srcRows) return E_OUTOFMEMORY;
-    ColorF* p = srcRows.get();
+    BoxRows buffers;
+    if (!buffers.Allocate(src, dst, twoRows ? 4 : 2)) return E_OUTOFMEMORY;
+    ColorF* dstRow = buffers.out.get();
+    ColorF* p = buffers.in.get();
     ColorF* q = p + src.width;
     ColorF* r = twoRows ? q + src.width : p;
     ColorF* s = twoRows ? r + src.width : q;
@@ -174,7 +188,7 @@ HRESULT SurfaceBlitter::BoxReduce3D() {
                     MeanOfEight(rows, c0, c1, &ColorF::r), MeanOfEight(rows, c0, c1, &ColorF::g),
                     MeanOfEight(rows, c0, c1, &ColorF::b), MeanOfEight(rows, c0, c1, &ColorF::a)};
             }
-            dst.EncodeRow(j, k, dstRow.get());
+            dst.EncodeRow(j, k, dstRow);
         }
     }
     return S_OK;

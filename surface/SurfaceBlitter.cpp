@@ -4,6 +4,7 @@
 // and box, linear and triangle).
 #include "surface/SurfaceBlitter.h"
 
+#include "pixel/CpuFeatures.h"
 #include "pixel/FilterWord.h"
 
 namespace {
@@ -20,6 +21,10 @@ constexpr Strategy STRATEGY_CHAIN[] = {
 };
 
 }  // namespace
+
+bool SurfaceBlitter::AllowsFastForms() const {
+    return !plainLoops && HasCpuFeature(CPU_FAST_LOOPS);
+}
 
 SurfaceBlitter::~SurfaceBlitter() {
     destination.reset();

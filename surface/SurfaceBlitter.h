@@ -36,6 +36,10 @@ public:
     std::unique_ptr<PixelCodec> source;
     std::unique_ptr<PixelCodec> destination;
     uint32_t filter = 0;
+    // Whether the strategies may choose fast forms of their loops: not when plainLoops is set,
+    // nor under a processor-feature mask without CPU_FAST_LOOPS. Each strategy asks once.
+    bool AllowsFastForms() const;
+
     // Tests: the strategies run their plain loops only, never a fast form beside them.
     bool plainLoops = false;
 };

@@ -2,8 +2,8 @@
 // The triangle (tent) filters. The source is streamed: each source row is decoded once and
 // scattered into accumulators for the destination rows (or slices) it feeds; a destination row is
 // encoded as soon as its weight reaches 1, and its accumulator goes to a free list for reuse. The
-// surface filter hands most rows to the gathered forms of TriangleRows.cpp, which add the same
-// products in the same order; the plain scatter stays beside them for the rest.
+// surface filter adds each source row through the row form chosen once per call (TriangleRows.h):
+// the plain scatter, or a gathered form adding the same products in the same order.
 #include <cstdint>
 #include <new>
 
@@ -19,15 +19,13 @@ struct Accumulator {
     float weight = 0.0f;
     Accumulator* next = nullptr;   // free list
     Accumulator* owned = nullptr;  // every accumulator made, for the one clean-up
-    bool unwritten = false;        // handed out without zeroing: its pixels are stale
+    bool fresh = true;             // has received nothing: its pixels are stale, read as zeros
 };
 
 // Owns every accumulator of one call; spent ones are recycled through the free list.
 class AccumulatorPool {
 public:
-    // A lazy pool hands accumulators out unwritten; their users zero them (Zero) or read zeros
-    // elsewhere instead.
-    AccumulatorPool(size_t pixelsEach, bool lazy) : pixelCount(pixelsEach), lazyZero(lazy) {}
+    explicit AccumulatorPool(size_t pixelsEach) : pixelCount(pixelsEach) {}
     AccumulatorPool(const AccumulatorPool&) = delete;
     AccumulatorPool& operator=(const AccumulatorPool&) = delete;
     ~AccumulatorPool() {
@@ -38,7 +36,7 @@ public:
         }
     }
 
-    // A zeroed (or, lazily, unwritten) accumulator, or null when memory runs out.
+    // A fresh accumulator, or null when memory runs out.
     Accumulator* Acquire() {
         Accumulator* acc = freeList;
         if (acc) {
@@ -51,17 +49,16 @@ public:
             acc->pixels.reset(new (std::nothrow) ColorF[pixelCount ? pixelCount : 1]);
             if (!acc->pixels) return nullptr;
         }
-        acc->unwritten = true;
-        if (!lazyZero) Zero(acc);
+        acc->fresh = true;
         acc->weight = 0.0f;
         acc->next = nullptr;
         return acc;
     }
-    // Zeroes an unwritten accumulator; a written one stays as it is.
+    // Zeroes a fresh accumulator, for a user that adds into it directly.
     void Zero(Accumulator* acc) const {
-        if (!acc->unwritten) return;
+        if (!acc->fresh) return;
         for (size_t i = 0; i < pixelCount; ++i) acc->pixels[i] = {0.0f, 0.0f, 0.0f, 0.0f};
-        acc->unwritten = false;
+        acc->fresh = false;
     }
     void Recycle(Accumulator* acc) {
         acc->next = freeList;
@@ -70,23 +67,9 @@ public:
 
 private:
     size_t pixelCount;
-    bool lazyZero;
     Accumulator* all = nullptr;
     Accumulator* freeList = nullptr;
 };
-
-// Whether no destination index repeats within the entry (a wrapping axis shorter than the tent
-// can meet one twice). lastSeen holds, per destination index, the last source index that met it
-// (all ones before the first).
-bool HasDistinctIndices(const WeightEntry& entry, uint32_t source, uint32_t* lastSeen) {
-    bool distinct = true;
-    for (uint32_t q = 0; q < entry.count; ++q) {
-        uint32_t& seen = lastSeen[uint32_t(entry.Index(q))];
-        if (seen == source) distinct = false;
-        seen = source;
-    }
-    return distinct;
-}
 
 // acc += t * source, channel by channel.
 inline void AddWeighted(ColorF* acc, float t, const ColorF& s) {
@@ -103,21 +86,22 @@ inline void AddWeighted(ColorF* acc, float t, const ColorF& s) {
 // (it would be written a second time, nearly black, by the final flush).
 struct ActiveTable {
     std::unique_ptr<Accumulator*[]> slots;
+    uint32_t size = 0;
     uint32_t count = 0;
     Accumulator finishedMarker;
 
-    Accumulator* Finished() { return &finishedMarker; }
     bool IsReceiving(uint32_t index) const {
         return slots[index] && slots[index] != &finishedMarker;
     }
 
-    bool Allocate(uint32_t size) {
-        slots.reset(new (std::nothrow) Accumulator*[size ? size : 1]);
+    bool Allocate(uint32_t length) {
+        slots.reset(new (std::nothrow) Accumulator*[length ? length : 1]);
         if (!slots) return false;
-        for (uint32_t i = 0; i < size; ++i) slots[i] = nullptr;
+        size = length;
+        for (uint32_t i = 0; i < length; ++i) slots[i] = nullptr;
         return true;
     }
-    // Gives every destination index of the entry that is not finished an accumulator.
+    // Gives every destination index of the entry that is not finished an accumulator, fresh.
     bool Attach(const WeightEntry& entry, AccumulatorPool* pool) {
         for (uint32_t p = 0; p < entry.count; ++p) {
             Accumulator*& slot = slots[entry.Index(p)];
@@ -128,22 +112,118 @@ struct ActiveTable {
         }
         return true;
     }
+    // Adds the entry's weights to its receiving indices and hands each that reaches 1 to
+    // encode(index, accumulator), then recycles it. An index met twice in the entry (a wrapped
+    // axis) may have been finished by its first pair.
+    template <typename Encode>
+    void FinishReached(const WeightEntry& entry, AccumulatorPool* pool, Encode encode) {
+        for (uint32_t q = 0; q < entry.count; ++q) {
+            const uint32_t index = uint32_t(entry.Index(q));
+            if (!IsReceiving(index)) continue;
+            Accumulator* acc = slots[index];
+            acc->weight = acc->weight + entry.Weight(q);
+            if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
+                encode(index, *acc);
+                pool->Recycle(acc);
+                Finish(index);
+            }
+        }
+    }
+    // Hands every index still receiving to encode: its weights never reached 1, and it is
+    // written as it stands.
+    template <typename Encode>
+    void FinishRest(Encode encode) {
+        for (uint32_t index = 0; index < size && count != 0; ++index) {
+            if (!IsReceiving(index)) continue;
+            encode(index, *slots[index]);
+            Finish(index);
+        }
+    }
+
+private:
+    void Finish(uint32_t index) {
+        slots[index] = &finishedMarker;
+        --count;
+    }
 };
 
-// The plain scatter of one source row: source column by source column, each into every receiving
-// destination row of the entry, each of those at every destination column of the column's entry.
-void ScatterRowPlain(const WeightTable& u, uint32_t width, const WeightEntry& entryY,
-                     ActiveTable* active, const ColorF* row) {
+// The most pairs of any entry of a table of n entries onto m indices, and whether an entry names
+// one index twice (a wrapping axis shorter than the tent can); false when memory runs out.
+struct EntryShape {
+    uint32_t mostPairs = 0;
+    bool repeatsIndex = false;
+};
+bool DescribeEntries(const WeightTable& table, uint32_t n, uint32_t m, EntryShape* shape) {
+    // The last entry that met each index, all ones before the first.
+    std::unique_ptr<uint32_t[]> lastSeen(new (std::nothrow) uint32_t[m ? m : 1]);
+    if (!lastSeen) return false;
+    for (uint32_t i = 0; i < m; ++i) lastSeen[i] = UINT32_MAX;
+    WeightCursor entries(table);
+    for (uint32_t e = 0; e < n; ++e) {
+        const WeightEntry entry = entries.Next();
+        if (entry.count > shape->mostPairs) shape->mostPairs = entry.count;
+        for (uint32_t q = 0; q < entry.count; ++q) {
+            uint32_t& seen = lastSeen[uint32_t(entry.Index(q))];
+            if (seen == e) shape->repeatsIndex = true;
+            seen = e;
+        }
+    }
+    return true;
+}
+
+// The destination rows one source row feeds, as the row forms take them: each receiving row's
+// vertical weight, what it adds to (zeros for a fresh row) and its accumulator, in entry order.
+struct Receivers {
+    std::unique_ptr<float[]> weights;
+    std::unique_ptr<const ColorF*[]> in;
+    std::unique_ptr<ColorF*[]> out;
+    std::unique_ptr<ColorF[]> zeros;
+    uint32_t count = 0;
+
+    bool Allocate(uint32_t capacity, uint32_t width) {
+        weights.reset(new (std::nothrow) float[capacity ? capacity : 1]);
+        in.reset(new (std::nothrow) const ColorF*[capacity ? capacity : 1]);
+        out.reset(new (std::nothrow) ColorF*[capacity ? capacity : 1]);
+        zeros.reset(new (std::nothrow) ColorF[width ? width : 1]());
+        return weights && in && out && zeros;
+    }
+    // Every row collected has received from here on.
+    void Collect(const WeightEntry& entry, const ActiveTable& active) {
+        count = 0;
+        for (uint32_t q = 0; q < entry.count; ++q) {
+            const uint32_t r = uint32_t(entry.Index(q));
+            if (!active.IsReceiving(r)) continue;
+            Accumulator* acc = active.slots[r];
+            weights[count] = entry.Weight(q);
+            in[count] = acc->fresh ? zeros.get() : acc->pixels.get();
+            out[count] = acc->pixels.get();
+            acc->fresh = false;
+            ++count;
+        }
+    }
+};
+
+// One source row of slice entryZ's slices, the plain scatter: source column by source column,
+// each into every receiving slice, each of its rows of entryY, each of their columns of the
+// column's entry, with t = (wx * wd) * vr.
+void ScatterRowIntoSlices(const WeightTable& u, uint32_t sourceWidth, uint32_t destinationWidth,
+                          const WeightEntry& entryZ, const WeightEntry& entryY,
+                          const ActiveTable& active, const ColorF* row) {
     WeightCursor columns(u);
-    for (uint32_t x = 0; x < width; ++x) {
+    for (uint32_t x = 0; x < sourceWidth; ++x) {
         const WeightEntry entryX = columns.Next();
-        for (uint32_t q = 0; q < entryY.count; ++q) {
-            if (!active->IsReceiving(uint32_t(entryY.Index(q)))) continue;
-            ColorF* acc = active->slots[entryY.Index(q)]->pixels.get();
-            const float vr = entryY.Weight(q);
-            for (uint32_t p = 0; p < entryX.count; ++p) {
-                const float t = entryX.Weight(p) * vr;
-                AddWeighted(&acc[entryX.Index(p)], t, row[x]);
+        for (uint32_t s = 0; s < entryZ.count; ++s) {
+            if (!active.IsReceiving(uint32_t(entryZ.Index(s)))) continue;
+            ColorF* acc = active.slots[entryZ.Index(s)]->pixels.get();
+            const float wd = entryZ.Weight(s);
+            for (uint32_t q = 0; q < entryY.count; ++q) {
+                ColorF* accRow = acc + size_t(entryY.Index(q)) * destinationWidth;
+                const float vr = entryY.Weight(q);
+                for (uint32_t p = 0; p < entryX.count; ++p) {
+                    const float uw = entryX.Weight(p) * wd;
+                    const float t = uw * vr;
+                    AddWeighted(&accRow[entryX.Index(p)], t, row[x]);
+                }
             }
         }
     }
@@ -167,84 +247,37 @@ HRESULT SurfaceBlitter::ResampleTriangle2D() {
     if (source->width == 0 || source->height == 0) return E_FAIL;
     if (!u.words || !v.words) return E_OUTOFMEMORY;
 
+    // The gathered forms need each source row's destination rows distinct; the scatter takes
+    // any table.
+    EntryShape shape;
+    if (!DescribeEntries(v, source->height, destination->height, &shape)) return E_OUTOFMEMORY;
+    const TriangleRowsForm addRows =
+        AllowsFastForms() && !shape.repeatsIndex ? ChooseTriangleRows() : &AddRowsScatter;
+    TriangleAcross across;
+    if (!BuildTriangleAcross(u, source->width, dstWidth, addRows, &across)) return E_OUTOFMEMORY;
+
     ActiveTable active;
+    AccumulatorPool pool(dstWidth);
+    Receivers receivers;
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
-    if (!active.Allocate(destination->height) || !row) return E_OUTOFMEMORY;
-    // The gather form serves every source row whose destination rows are distinct (each row's
-    // sums are then independent of the others'); the plain scatter serves the rest, and
-    // everything when plain loops are asked for.
-    const bool fast = !plainLoops && HasFastTriangleRows();
-    AccumulatorPool pool(dstWidth, fast);
-    ColumnGather gather;
-    std::unique_ptr<ColorF[]> zeroRow;
-    std::unique_ptr<uint32_t[]> lastSeen;
-    if (fast) {
-        zeroRow.reset(new (std::nothrow) ColorF[dstWidth]());
-        lastSeen.reset(new (std::nothrow) uint32_t[destination->height]);
-        if (!zeroRow || !lastSeen || !BuildColumnGather(u, source->width, dstWidth, &gather)) {
-            return E_OUTOFMEMORY;
-        }
-        for (uint32_t r = 0; r < destination->height; ++r) lastSeen[r] = UINT32_MAX;
-    }
+    if (!active.Allocate(destination->height) || !receivers.Allocate(shape.mostPairs, dstWidth) ||
+        !row)
+        return E_OUTOFMEMORY;
+    const auto encode = [&](uint32_t r, const Accumulator& acc) {
+        destination->EncodeRow(r, 0, acc.pixels.get());
+    };
 
     WeightCursor rows(v);
     for (uint32_t y = 0; y < source->height; ++y) {
         const WeightEntry entryY = rows.Next();
         if (!active.Attach(entryY, &pool)) return E_OUTOFMEMORY;
         source->DecodeRow(y, 0, row.get());
-
-        if (fast && HasDistinctIndices(entryY, y, lastSeen.get())) {
-            // Receiving rows four at a time; a row that has received nothing starts from zeros.
-            float weights[4];
-            const ColorF* in[4];
-            ColorF* out[4];
-            uint32_t n = 0;
-            for (uint32_t q = 0; q < entryY.count; ++q) {
-                const uint32_t r = uint32_t(entryY.Index(q));
-                if (!active.IsReceiving(r)) continue;
-                Accumulator* acc = active.slots[r];
-                weights[n] = entryY.Weight(q);
-                in[n] = acc->unwritten ? zeroRow.get() : acc->pixels.get();
-                out[n] = acc->pixels.get();
-                acc->unwritten = false;
-                if (++n == 4) {
-                    AccumulateRowsFast(gather, dstWidth, row.get(), n, weights, in, out);
-                    n = 0;
-                }
-            }
-            if (n != 0) AccumulateRowsFast(gather, dstWidth, row.get(), n, weights, in, out);
-        } else {
-            for (uint32_t q = 0; q < entryY.count; ++q) {
-                const uint32_t r = uint32_t(entryY.Index(q));
-                if (active.IsReceiving(r)) pool.Zero(active.slots[r]);
-            }
-            ScatterRowPlain(u, source->width, entryY, &active, row.get());
-        }
-
-        for (uint32_t q = 0; q < entryY.count; ++q) {
-            const uint32_t r = uint32_t(entryY.Index(q));
-            // A wrapped row met twice in this entry may have been finished by its first pair.
-            if (!active.IsReceiving(r)) continue;
-            Accumulator* acc = active.slots[r];
-            acc->weight = acc->weight + entryY.Weight(q);
-            if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
-                pool.Zero(acc);  // a row that received nothing is written as zeros
-                destination->EncodeRow(r, 0, acc->pixels.get());
-                pool.Recycle(acc);
-                active.slots[r] = active.Finished();
-                --active.count;
-            }
-        }
+        receivers.Collect(entryY, active);
+        addRows(across, row.get(), receivers.count, receivers.weights.get(), receivers.in.get(),
+                receivers.out.get());
+        active.FinishReached(entryY, &pool, encode);
     }
-
-    // Rows whose weights never reached 1 are written as they stand.
-    for (uint32_t r = 0; r < destination->height && active.count != 0; ++r) {
-        if (!active.IsReceiving(r)) continue;
-        pool.Zero(active.slots[r]);
-        destination->EncodeRow(r, 0, active.slots[r]->pixels.get());
-        active.slots[r] = active.Finished();
-        --active.count;
-    }
+    active.FinishRest(encode);
     return S_OK;
 }
 
@@ -272,61 +305,29 @@ HRESULT SurfaceBlitter::ResampleTriangle3D() {
     ActiveTable active;
     std::unique_ptr<ColorF[]> row(new (std::nothrow) ColorF[source->width]());
     if (!active.Allocate(destination->depth) || !row) return E_OUTOFMEMORY;
-    AccumulatorPool pool(slicePixels, false);
+    AccumulatorPool pool(slicePixels);
+    const auto encode = [&](uint32_t d, const Accumulator& acc) {
+        for (uint32_t r = 0; r < dstHeight; ++r) {
+            destination->EncodeRow(r, d, acc.pixels.get() + size_t(r) * dstWidth);
+        }
+    };
 
     WeightCursor slices(w);
     for (uint32_t z = 0; z < source->depth; ++z) {
         const WeightEntry entryZ = slices.Next();
         if (!active.Attach(entryZ, &pool)) return E_OUTOFMEMORY;
-
+        for (uint32_t s = 0; s < entryZ.count; ++s) {
+            const uint32_t d = uint32_t(entryZ.Index(s));
+            if (active.IsReceiving(d)) pool.Zero(active.slots[d]);
+        }
         WeightCursor rows(v);
         for (uint32_t y = 0; y < source->height; ++y) {
             const WeightEntry entryY = rows.Next();
             source->DecodeRow(y, z, row.get());
-            WeightCursor columns(u);
-            for (uint32_t x = 0; x < source->width; ++x) {
-                const WeightEntry entryX = columns.Next();
-                for (uint32_t s = 0; s < entryZ.count; ++s) {
-                    if (!active.IsReceiving(uint32_t(entryZ.Index(s)))) continue;
-                    ColorF* acc = active.slots[entryZ.Index(s)]->pixels.get();
-                    const float wd = entryZ.Weight(s);
-                    for (uint32_t q = 0; q < entryY.count; ++q) {
-                        ColorF* accRow = acc + size_t(entryY.Index(q)) * dstWidth;
-                        const float vr = entryY.Weight(q);
-                        for (uint32_t p = 0; p < entryX.count; ++p) {
-                            const float uw = entryX.Weight(p) * wd;
-                            const float t = uw * vr;
-                            AddWeighted(&accRow[entryX.Index(p)], t, row[x]);
-                        }
-                    }
-                }
-            }
+            ScatterRowIntoSlices(u, source->width, dstWidth, entryZ, entryY, active, row.get());
         }
-
-        for (uint32_t s = 0; s < entryZ.count; ++s) {
-            const uint32_t d = uint32_t(entryZ.Index(s));
-            if (!active.IsReceiving(d)) continue;
-            Accumulator* acc = active.slots[d];
-            acc->weight = acc->weight + entryZ.Weight(s);
-            if (acc->weight + TRIANGLE_WEIGHT_EPSILON >= 1.0f) {
-                for (uint32_t r = 0; r < dstHeight; ++r) {
-                    destination->EncodeRow(r, d, acc->pixels.get() + size_t(r) * dstWidth);
-                }
-                pool.Recycle(acc);
-                active.slots[d] = active.Finished();
-                --active.count;
-            }
-        }
+        active.FinishReached(entryZ, &pool, encode);
     }
-
-    for (uint32_t d = 0; d < destination->depth && active.count != 0; ++d) {
-        if (!active.IsReceiving(d)) continue;
-        Accumulator* acc = active.slots[d];
-        for (uint32_t r = 0; r < dstHeight; ++r) {
-            destination->EncodeRow(r, d, acc->pixels.get() + size_t(r) * dstWidth);
-        }
-        active.slots[d] = active.Finished();
-        --active.count;
-    }
+    active.FinishRest(encode);
     return S_OK;
 }

@@ -1,8 +1,8 @@
 // surface/TriangleRows.cpp
 // Source rows into destination rows of the triangle surface filter, gathered per destination
-// column: SSE2 and AVX forms beside the plain scatter of TriangleResample.cpp. A ColorF is one
-// 128-bit vector whose lanes are its four channels; each lane does the scalar sequence, a
-// multiply and then an add, so every form agrees with the scatter bit for bit.
+// column: SSE2 and AVX forms beside the plain scatter, all behind one signature and chosen once
+// per call. A ColorF is one 128-bit vector whose lanes are its four channels; each lane does the
+// scalar sequence, a multiply and then an add, so every form agrees with the scatter bit for bit.
 #include "surface/TriangleRows.h"
 
 #include <new>
@@ -49,9 +49,65 @@ bool BuildColumnGather(const WeightTable& table, uint32_t sourceWidth, uint32_t 
     return true;
 }
 
+void AddRowsScatter(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                    const float* vr, const ColorF* const* in, ColorF* const* out) {
+    for (uint32_t n = 0; n < count; ++n) {
+        if (in[n] == out[n]) continue;
+        for (uint32_t c = 0; c < across.destinationWidth; ++c) out[n][c] = in[n][c];
+    }
+    WeightCursor columns(*across.table);
+    for (uint32_t x = 0; x < across.sourceWidth; ++x) {
+        const WeightEntry entryX = columns.Next();
+        const ColorF& s = row[x];
+        for (uint32_t n = 0; n < count; ++n) {
+            for (uint32_t p = 0; p < entryX.count; ++p) {
+                const float t = entryX.Weight(p) * vr[n];
+                ColorF& a = out[n][entryX.Index(p)];
+                a.r = t * s.r + a.r;
+                a.g = t * s.g + a.g;
+                a.b = t * s.b + a.b;
+                a.a = t * s.a + a.a;
+            }
+        }
+    }
+}
+
+bool BuildTriangleAcross(const WeightTable& table, uint32_t sourceWidth, uint32_t destinationWidth,
+                         TriangleRowsForm form, TriangleAcross* across) {
+    across->table = &table;
+    across->sourceWidth = sourceWidth;
+    across->destinationWidth = destinationWidth;
+    return form == &AddRowsScatter ||
+           BuildColumnGather(table, sourceWidth, destinationWidth, &across->gather);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 namespace {
+
+// Calls add(first pair, end, c) for each destination column c. The common counts (2 and 3 pairs
+// when enlarging) get an end of known distance, so that the loops inlined from add have a known
+// length. Callers flatten it, which also lets an add of a wider instruction set be inlined.
+template <typename Add>
+inline void EachColumn(const ColumnGather& gather, uint32_t width, Add add) {
+    const uint32_t* start = gather.start.get();
+    const GatherPair* pairs = gather.pairs.get();
+    for (uint32_t c = 0; c < width; ++c) {
+        const GatherPair* p = pairs + start[c];
+        const GatherPair* end = pairs + start[c + 1];
+        switch (end - p) {
+            case 2:
+                add(p, p + 2, c);
+                break;
+            case 3:
+                add(p, p + 3, c);
+                break;
+            default:
+                add(p, end, c);
+                break;
+        }
+    }
+}
 
 // Destination column c of N rows at once: each row's sum starts from its input, takes every pair
 // of the column in order, (w * vr) * s + sum in each lane, and goes to its output. The source
@@ -74,8 +130,9 @@ inline void AddColumnSse2(const GatherPair* p, const GatherPair* end, const Colo
 }
 
 template <int N>
-void AddRowsSse2(const ColumnGather& gather, uint32_t width, const ColorF* row, const float* vr,
-                 const ColorF* const* in, ColorF* const* out) {
+__attribute__((flatten)) void AddRowsSse2(const ColumnGather& gather, uint32_t width,
+                                          const ColorF* row, const float* vr,
+                                          const ColorF* const* in, ColorF* const* out) {
     __m128 v[N];
     const ColorF* rowsIn[N];
     ColorF* rowsOut[N];
@@ -84,24 +141,9 @@ void AddRowsSse2(const ColumnGather& gather, uint32_t width, const ColorF* row, 
         rowsIn[n] = in[n];
         rowsOut[n] = out[n];
     }
-    const uint32_t* start = gather.start.get();
-    const GatherPair* pairs = gather.pairs.get();
-    for (uint32_t c = 0; c < width; ++c) {
-        const GatherPair* p = pairs + start[c];
-        const GatherPair* end = pairs + start[c + 1];
-        // The common counts (2 and 3 pairs when enlarging) get loops of known length.
-        switch (end - p) {
-            case 2:
-                AddColumnSse2<N>(p, p + 2, row, v, rowsIn, rowsOut, c);
-                break;
-            case 3:
-                AddColumnSse2<N>(p, p + 3, row, v, rowsIn, rowsOut, c);
-                break;
-            default:
-                AddColumnSse2<N>(p, end, row, v, rowsIn, rowsOut, c);
-                break;
-        }
-    }
+    EachColumn(gather, width, [&](const GatherPair* p, const GatherPair* end, uint32_t c) {
+        AddColumnSse2<N>(p, end, row, v, rowsIn, rowsOut, c);
+    });
 }
 
 // The AVX form: rows in pairs, one 256-bit vector holding column c of both (the lower half the
@@ -139,9 +181,10 @@ __attribute__((target("avx"))) inline void AddColumnAvx(const GatherPair* p, con
 }
 
 template <int P, bool ODD>
-__attribute__((target("avx"))) void AddRowsAvx(const ColumnGather& gather, uint32_t width,
-                                               const ColorF* row, const float* vr,
-                                               const ColorF* const* in, ColorF* const* out) {
+__attribute__((target("avx"), flatten)) void AddRowsAvx(const ColumnGather& gather, uint32_t width,
+                                                        const ColorF* row, const float* vr,
+                                                        const ColorF* const* in,
+                                                        ColorF* const* out) {
     __m256 v2[P > 0 ? P : 1];
     for (int i = 0; i < P; ++i) {
         v2[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(vr[2 * i])),
@@ -155,45 +198,29 @@ __attribute__((target("avx"))) void AddRowsAvx(const ColumnGather& gather, uint3
         rowsIn[n] = in[n];
         rowsOut[n] = out[n];
     }
-    const uint32_t* start = gather.start.get();
-    const GatherPair* pairs = gather.pairs.get();
-    for (uint32_t c = 0; c < width; ++c) {
-        const GatherPair* p = pairs + start[c];
-        const GatherPair* end = pairs + start[c + 1];
-        switch (end - p) {
-            case 2:
-                AddColumnAvx<P, ODD>(p, p + 2, row, v2, v1, rowsIn, rowsOut, c);
-                break;
-            case 3:
-                AddColumnAvx<P, ODD>(p, p + 3, row, v2, v1, rowsIn, rowsOut, c);
-                break;
-            default:
-                AddColumnAvx<P, ODD>(p, end, row, v2, v1, rowsIn, rowsOut, c);
-                break;
-        }
-    }
+    EachColumn(
+        gather, width,
+        [&](const GatherPair* p, const GatherPair* end, uint32_t c) __attribute__((target("avx"))) {
+            AddColumnAvx<P, ODD>(p, end, row, v2, v1, rowsIn, rowsOut, c);
+        });
 }
 
+// The forms for one to four rows per pass over the columns, rows n at index n - 1.
+using In = const ColorF* const*;
+using Out = ColorF* const*;
+using RowsForm = void (*)(const ColumnGather& gather, uint32_t width, const ColorF* row,
+                          const float* vr, In in, Out out);
+constexpr RowsForm SSE2_ROWS[4] = {&AddRowsSse2<1>, &AddRowsSse2<2>, &AddRowsSse2<3>,
+                                   &AddRowsSse2<4>};
+constexpr RowsForm AVX_ROWS[4] = {&AddRowsAvx<0, true>, &AddRowsAvx<1, false>, &AddRowsAvx<1, true>,
+                                  &AddRowsAvx<2, false>};
+
 // Up to four rows per pass over the columns.
-template <typename Rows1, typename Rows2, typename Rows3, typename Rows4>
-void InGroupsOfFour(uint32_t count, const float* vr, const ColorF* const* in, ColorF* const* out,
-                    Rows1 rows1, Rows2 rows2, Rows3 rows3, Rows4 rows4) {
+void InGroupsOfFour(const RowsForm (&forms)[4], const ColumnGather& gather, uint32_t width,
+                    const ColorF* row, uint32_t count, const float* vr, In in, Out out) {
     while (count != 0) {
         const uint32_t n = count < 4 ? count : 4;
-        switch (n) {
-            case 1:
-                rows1(vr, in, out);
-                break;
-            case 2:
-                rows2(vr, in, out);
-                break;
-            case 3:
-                rows3(vr, in, out);
-                break;
-            default:
-                rows4(vr, in, out);
-                break;
-        }
+        forms[n - 1](gather, width, row, vr, in, out);
         count -= n;
         vr += n;
         in += n;
@@ -214,43 +241,13 @@ bool HasAvxTriangleRows() {
 void AccumulateRowsSse2(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
                         uint32_t count, const float* vr, const ColorF* const* in,
                         ColorF* const* out) {
-    using In = const ColorF* const*;
-    using Out = ColorF* const*;
-    InGroupsOfFour(
-        count, vr, in, out,
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<1>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<2>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<3>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsSse2<4>(gather, destinationWidth, row, w, i, o);
-        });
+    InGroupsOfFour(SSE2_ROWS, gather, destinationWidth, row, count, vr, in, out);
 }
 
 void AccumulateRowsAvx(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
                        uint32_t count, const float* vr, const ColorF* const* in,
                        ColorF* const* out) {
-    using In = const ColorF* const*;
-    using Out = ColorF* const*;
-    InGroupsOfFour(
-        count, vr, in, out,
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<0, true>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<1, false>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<1, true>(gather, destinationWidth, row, w, i, o);
-        },
-        [&](const float* w, In i, Out o) {
-            AddRowsAvx<2, false>(gather, destinationWidth, row, w, i, o);
-        });
+    InGroupsOfFour(AVX_ROWS, gather, destinationWidth, row, count, vr, in, out);
 }
 
 void AccumulateRowsFast(const ColumnGather& gather, uint32_t destinationWidth, const ColorF* row,
@@ -262,6 +259,27 @@ void AccumulateRowsFast(const ColumnGather& gather, uint32_t destinationWidth, c
     } else {
         AccumulateRowsSse2(gather, destinationWidth, row, count, vr, in, out);
     }
+}
+
+namespace {
+
+// The gathered forms behind the one signature.
+void AddRowsGatherSse2(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                       const float* vr, const ColorF* const* in, ColorF* const* out) {
+    AccumulateRowsSse2(across.gather, across.destinationWidth, row, count, vr, in, out);
+}
+
+void AddRowsGatherAvx(const TriangleAcross& across, const ColorF* row, uint32_t count,
+                      const float* vr, const ColorF* const* in, ColorF* const* out) {
+    NoteWideForm(CPU_AVX);
+    AccumulateRowsAvx(across.gather, across.destinationWidth, row, count, vr, in, out);
+}
+
+}  // namespace
+
+TriangleRowsForm ChooseTriangleRows() {
+    if (!HasCpuFeature(CPU_FAST_LOOPS)) return &AddRowsScatter;
+    return HasAvxTriangleRows() ? &AddRowsGatherAvx : &AddRowsGatherSse2;
 }
 
 #else
@@ -278,5 +296,8 @@ void AccumulateRowsAvx(const ColumnGather&, uint32_t, const ColorF*, uint32_t, c
                        const ColorF* const*, ColorF* const*) {}
 void AccumulateRowsFast(const ColumnGather&, uint32_t, const ColorF*, uint32_t, const float*,
                         const ColorF* const*, ColorF* const*) {}
+TriangleRowsForm ChooseTriangleRows() {
+    return &AddRowsScatter;
+}
 
 #endif

@@ -87,7 +87,8 @@ bool AreLockChecksEnabled();
 // Clear, drawing and Present run fast forms of their loops, each beside the plain form it must
 // match byte for byte (whole-row fills, span scans, specialised pixel loops, direct row copies
 // when presenting at the window's size). On by default; off runs the plain forms everywhere, so
-// that tests can compare the two on whole frames.
+// that tests can compare the two on whole frames. The runtime does not see the library's
+// processor-feature mask; a test run that masks every feature off turns this off as well.
 void EnableFastPaths(bool enabled);
 bool AreFastPathsEnabled();
 
