@@ -11,6 +11,7 @@
 
 #include "pixel/CodecRows.h"
 #include "pixel/CpuFeatures.h"
+#include "pixel/LuminanceRows.h"
 #include "pixel/PackedLayouts.h"
 #include "surface/SameSizeTables.h"
 
@@ -57,6 +58,21 @@ uint16_t FieldMask(Field field) {
 
 uint32_t CellOf(uint32_t x, uint32_t y) {
     return (y & 3) * 4 + (x & 3);
+}
+
+bool IsLuminance(const PackedLayout* layout) {
+    return layout == &NARROW_L8 || layout == &NARROW_A8L8 || layout == &NARROW_A4L4;
+}
+
+// The decoded channel of a whole byte, as the source's decoder computes it.
+float DecodedByte(uint32_t v) {
+    return float(v) * RECIP_255;
+}
+
+int32_t LuminanceLevel(const NarrowLuminance& l, const uint8_t* pixel, uint32_t cell) {
+    const ColorF c = {DecodedByte(pixel[l.from[0]]), DecodedByte(pixel[l.from[1]]),
+                      DecodedByte(pixel[l.from[2]]), 0.0f};
+    return QuantizeLuminance(c, l.scale, l.threshold[cell]);
 }
 
 // The codecs over the synthetic pictures: a decoder without colour key and the destination's
@@ -213,6 +229,27 @@ bool MatchKey(const PixelCodec& source, const PackedLayout& layout, const ColorF
         plan->keyFrom[plan->keyCount] = fields[c].shift / 8;
         plan->keyByte[plan->keyCount] = uint8_t(v);
         ++plan->keyCount;
+    }
+    return true;
+}
+
+// The level's two assumptions, checked on the grey ramp: the source decodes every byte of red,
+// green and blue as DecodedByte does, and the encoder stores QuantizeLuminance's level.
+bool LuminanceMatches(const NarrowPackPlan& plan, SyntheticRun* run, uint16_t* units) {
+    run->Units(-1, units);
+    const ColorF* decoded = run->DecodedRow();
+    for (uint32_t v = 0; v < 256; ++v) {
+        const ColorF& c = decoded[v * 4];
+        if (c.r != DecodedByte(v) || c.g != DecodedByte(v) || c.b != DecodedByte(v)) return false;
+    }
+    const uint32_t levelMask = plan.luminance.scale == 255.0 ? 0xFF : 0x0F;
+    for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
+        for (uint32_t x = 0; x < SYNTHETIC_WIDTH; ++x) {
+            const uint8_t grey[4] = {uint8_t(x / 4), uint8_t(x / 4), uint8_t(x / 4),
+                                     uint8_t(x / 4)};
+            const uint32_t level = uint32_t(LuminanceLevel(plan.luminance, grey, CellOf(x, y)));
+            if ((units[y * SYNTHETIC_WIDTH + x] & levelMask) != (level & levelMask)) return false;
+        }
     }
     return true;
 }
@@ -419,6 +456,221 @@ NARROW_AVX512 uint32_t NarrowSteps512(const RowLanes& lanes, uint32_t sb, const 
     return x;
 }
 
+// The luminance steps keep 32-bit lanes: lane i holds pixel i of the step, whose cell is
+// rowCell + ((i + phase) & 3). Each channel is decoded and weighed as QuantizeLuminance does,
+// in doubles, four or eight lanes at a time; the other fields use their fitted formulas in
+// 32-bit arithmetic, which gives the 16-bit formula's value (its sum never wraps).
+struct LuminanceConstants {
+    int8_t pick[4][16];  // source byte k of pixel i of a 128-bit quarter to 32-bit lane i
+    uint32_t constant[8], keyed[8], multiplier[4][8], offset[4][8];
+    double threshold[8];
+};
+
+void MakeLuminanceConstants(const NarrowPackPlan& plan, uint32_t rowCell, uint32_t phase,
+                            LuminanceConstants* c) {
+    const uint32_t sb = plan.sourceBytes;
+    for (uint32_t k = 0; k < 4; ++k) {
+        for (uint32_t i = 0; i < 16; ++i) {
+            c->pick[k][i] = (i % 4 == 0 && k < sb) ? int8_t(i / 4 * sb + k) : -128;
+        }
+    }
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t cell = rowCell + ((i + phase) & 3);
+        c->constant[i] = plan.constant[cell];
+        c->keyed[i] = plan.keyedUnit[cell];
+        c->threshold[i] = double(plan.luminance.threshold[cell]);
+        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
+            c->multiplier[f][i] = plan.fields[f].multiplier[cell];
+            c->offset[f][i] = plan.fields[f].offset[cell];
+        }
+    }
+}
+
+#define NARROW_AVX2 __attribute__((target("avx2")))
+
+NARROW_AVX2 __m256i Load8(const uint32_t* v) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+}
+
+// The levels of four pixels from their decoded channels (single precision, in lanes 0-3).
+NARROW_AVX2 __m128 LevelsOfFour(__m128 r, __m128 g, __m128 b, __m256d scale, __m256d threshold) {
+    const __m256d red = _mm256_mul_pd(_mm256_cvtps_pd(r), _mm256_set1_pd(double(LUMA_RED)));
+    const __m256d blue = _mm256_mul_pd(_mm256_cvtps_pd(b), _mm256_set1_pd(double(LUMA_BLUE)));
+    const __m256d green = _mm256_mul_pd(_mm256_cvtps_pd(g), _mm256_set1_pd(double(LUMA_GREEN)));
+    const __m256d lum = _mm256_add_pd(_mm256_add_pd(red, blue), green);
+    return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(lum, scale), threshold));
+}
+
+template <bool KEY, uint32_t DB>
+NARROW_AVX2 uint32_t LuminanceSteps(const NarrowPackPlan& plan, const LuminanceConstants& c,
+                                    const uint8_t* from, uint8_t* to, uint32_t start,
+                                    uint32_t count) {
+    const uint32_t sb = plan.sourceBytes;
+    const NarrowLuminance& l = plan.luminance;
+    const size_t sourceEnd = size_t(count) * sb;
+    __m256i pick[4];
+    for (uint32_t k = 0; k < 4; ++k) {
+        pick[k] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.pick[k])));
+    }
+    const __m256 recip = _mm256_set1_ps(RECIP_255);
+    const __m256d scale = _mm256_set1_pd(l.scale);
+    const __m256d threshold = _mm256_loadu_pd(c.threshold);
+    const __m256i constant = Load8(c.constant), keyed = Load8(c.keyed);
+    const __m256i unitMask = _mm256_set1_epi32(DB == 2 ? 0xFFFF : 0xFF);
+    uint32_t x = start;
+    for (; x + 8 <= count && size_t(x + 4) * sb + 16 <= sourceEnd; x += 8) {
+        const uint8_t* s = from + size_t(x) * sb;
+        const __m256i pixels =
+            sb == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)) : LoadHalves(s, sb);
+        __m256i bytes[4];
+        for (uint32_t k = 0; k < sb; ++k) bytes[k] = _mm256_shuffle_epi8(pixels, pick[k]);
+        __m256 channel[3];
+        for (uint32_t i = 0; i < 3; ++i) {
+            channel[i] = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes[l.from[i]]), recip);
+        }
+        const __m128 low =
+            LevelsOfFour(_mm256_castps256_ps128(channel[0]), _mm256_castps256_ps128(channel[1]),
+                         _mm256_castps256_ps128(channel[2]), scale, threshold);
+        const __m128 high =
+            LevelsOfFour(_mm256_extractf128_ps(channel[0], 1), _mm256_extractf128_ps(channel[1], 1),
+                         _mm256_extractf128_ps(channel[2], 1), scale, threshold);
+        __m256i unit = _mm256_or_si256(constant, _mm256_cvttps_epi32(_mm256_insertf128_ps(
+                                                     _mm256_castps128_ps256(low), high, 1)));
+        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
+            const NarrowField& field = plan.fields[f];
+            const __m256i product =
+                _mm256_mullo_epi32(_mm256_slli_epi32(bytes[field.from], 8), Load8(c.multiplier[f]));
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_srli_epi32(product, 16), Load8(c.offset[f]));
+            unit = _mm256_or_si256(
+                unit,
+                _mm256_and_si256(_mm256_srl_epi32(sum, _mm_cvtsi32_si128(int32_t(field.drop))),
+                                 _mm256_set1_epi32(field.mask)));
+        }
+        if (KEY) {
+            __m256i match = _mm256_set1_epi32(-1);
+            for (uint32_t i = 0; i < plan.keyCount; ++i) {
+                match = _mm256_and_si256(
+                    match,
+                    _mm256_cmpeq_epi32(bytes[plan.keyFrom[i]], _mm256_set1_epi32(plan.keyByte[i])));
+            }
+            unit = _mm256_blendv_epi8(unit, keyed, match);
+        }
+        // Masked first, the saturating packs keep the low bits the encoders store.
+        const __m256i words = _mm256_packus_epi32(_mm256_and_si256(unit, unitMask), unit);
+        const __m128i ordered = _mm256_castsi256_si128(_mm256_permute4x64_epi64(words, 0x08));
+        if (DB == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t(x) * 2), ordered);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x),
+                             _mm_packus_epi16(ordered, ordered));
+        }
+    }
+    return x;
+}
+
+// The same over sixteen pixels in 512-bit vectors, eight doubles at a time.
+NARROW_AVX512 __m256 LevelsOfEight(__m256 r, __m256 g, __m256 b, __m512d scale, __m512d threshold) {
+    const __m512d red = _mm512_mul_pd(_mm512_cvtps_pd(r), _mm512_set1_pd(double(LUMA_RED)));
+    const __m512d blue = _mm512_mul_pd(_mm512_cvtps_pd(b), _mm512_set1_pd(double(LUMA_BLUE)));
+    const __m512d green = _mm512_mul_pd(_mm512_cvtps_pd(g), _mm512_set1_pd(double(LUMA_GREEN)));
+    const __m512d lum = _mm512_add_pd(_mm512_add_pd(red, blue), green);
+    return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(lum, scale), threshold));
+}
+
+NARROW_AVX512 __m256 UpperEight(__m512 v) {
+    return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+
+NARROW_AVX512 __m512i Twice8(const uint32_t* v) {
+    return Twice(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)));
+}
+
+template <bool KEY, uint32_t DB>
+NARROW_AVX512 uint32_t LuminanceSteps512(const NarrowPackPlan& plan, const LuminanceConstants& c,
+                                         const uint8_t* from, uint8_t* to, uint32_t start,
+                                         uint32_t count) {
+    const uint32_t sb = plan.sourceBytes;
+    const NarrowLuminance& l = plan.luminance;
+    const size_t sourceEnd = size_t(count) * sb;
+    __m512i pick[4];
+    for (uint32_t k = 0; k < 4; ++k) {
+        pick[k] =
+            _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.pick[k])));
+    }
+    const __m512 recip = _mm512_set1_ps(RECIP_255);
+    const __m512d scale = _mm512_set1_pd(l.scale);
+    const __m512d threshold = _mm512_loadu_pd(c.threshold);
+    const __m512i constant = Twice8(c.constant), keyed = Twice8(c.keyed);
+    uint32_t x = start;
+    for (; x + 16 <= count && size_t(x + 12) * sb + 16 <= sourceEnd; x += 16) {
+        const uint8_t* s = from + size_t(x) * sb;
+        const __m512i pixels = sb == 4 ? _mm512_loadu_si512(s) : LoadQuarters(s, sb);
+        __m512i bytes[4];
+        for (uint32_t k = 0; k < sb; ++k) bytes[k] = _mm512_shuffle_epi8(pixels, pick[k]);
+        __m512 channel[3];
+        for (uint32_t i = 0; i < 3; ++i) {
+            channel[i] = _mm512_mul_ps(_mm512_cvtepi32_ps(bytes[l.from[i]]), recip);
+        }
+        const __m256 low =
+            LevelsOfEight(_mm512_castps512_ps256(channel[0]), _mm512_castps512_ps256(channel[1]),
+                          _mm512_castps512_ps256(channel[2]), scale, threshold);
+        const __m256 high = LevelsOfEight(UpperEight(channel[0]), UpperEight(channel[1]),
+                                          UpperEight(channel[2]), scale, threshold);
+        const __m512 levels = _mm512_castpd_ps(_mm512_insertf64x4(
+            _mm512_castpd256_pd512(_mm256_castps_pd(low)), _mm256_castps_pd(high), 1));
+        __m512i unit = _mm512_or_si512(constant, _mm512_cvttps_epi32(levels));
+        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
+            const NarrowField& field = plan.fields[f];
+            const __m512i product = _mm512_mullo_epi32(_mm512_slli_epi32(bytes[field.from], 8),
+                                                       Twice8(c.multiplier[f]));
+            const __m512i sum =
+                _mm512_add_epi32(_mm512_srli_epi32(product, 16), Twice8(c.offset[f]));
+            unit = _mm512_or_si512(
+                unit,
+                _mm512_and_si512(_mm512_srl_epi32(sum, _mm_cvtsi32_si128(int32_t(field.drop))),
+                                 _mm512_set1_epi32(field.mask)));
+        }
+        if (KEY) {
+            __mmask16 match = __mmask16(0xFFFF);
+            for (uint32_t i = 0; i < plan.keyCount; ++i) {
+                match &= _mm512_cmpeq_epi32_mask(bytes[plan.keyFrom[i]],
+                                                 _mm512_set1_epi32(plan.keyByte[i]));
+            }
+            unit = _mm512_mask_blend_epi32(match, unit, keyed);
+        }
+        // The narrowing conversions truncate, keeping the low bits the encoders store.
+        if (DB == 2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(x) * 2),
+                                _mm512_cvtepi32_epi16(unit));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm512_cvtepi32_epi8(unit));
+        }
+    }
+    return x;
+}
+
+template <bool KEY, uint32_t DB>
+uint32_t LuminanceRowSteps(const NarrowPackPlan& plan, const LuminanceConstants& c,
+                           const uint8_t* from, uint8_t* to, uint32_t start, uint32_t count,
+                           bool wide) {
+    if (wide) start = LuminanceSteps512<KEY, DB>(plan, c, from, to, start, count);
+    return LuminanceSteps<KEY, DB>(plan, c, from, to, start, count);
+}
+
+uint32_t LuminanceAvx2(const NarrowPackPlan& plan, uint32_t y, uint32_t phase, const uint8_t* from,
+                       uint8_t* to, uint32_t start, uint32_t count, bool wide) {
+    LuminanceConstants c;
+    MakeLuminanceConstants(plan, (y & 3) * 4, phase, &c);
+    if (plan.destinationBytes == 2) {
+        return plan.hasKey ? LuminanceRowSteps<true, 2>(plan, c, from, to, start, count, wide)
+                           : LuminanceRowSteps<false, 2>(plan, c, from, to, start, count, wide);
+    }
+    return plan.hasKey ? LuminanceRowSteps<true, 1>(plan, c, from, to, start, count, wide)
+                       : LuminanceRowSteps<false, 1>(plan, c, from, to, start, count, wide);
+}
+
 bool HasAvx512() {
     return HasCpuFeature(CPU_AVX512BW);
 }
@@ -438,16 +690,9 @@ uint32_t NarrowRowStepsStream(const RowLanes& lanes, uint32_t sb, const uint8_t*
                   : NarrowRowSteps<KEY, DB, false>(lanes, sb, from, to, start, count, wide);
 }
 
-bool HasAvx512();
-
-__attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& plan,
-                                                        const RowLanes& lanes, const uint8_t* from,
-                                                        uint8_t* to, uint32_t start, uint32_t count,
-                                                        bool stream) {
+uint32_t NarrowPackAvx2(const NarrowPackPlan& plan, const RowLanes& lanes, const uint8_t* from,
+                        uint8_t* to, uint32_t start, uint32_t count, bool wide, bool stream) {
     const uint32_t sb = plan.sourceBytes;
-    const bool wide = HasAvx512();
-    NoteWideForm(CPU_AVX2);
-    if (wide) NoteWideForm(CPU_AVX512BW);
     if (plan.destinationBytes == 2) {
         return plan.hasKey
                    ? NarrowRowStepsStream<true, 2>(lanes, sb, from, to, start, count, wide, stream)
@@ -457,6 +702,40 @@ __attribute__((target("avx2"))) uint32_t NarrowPackAvx2(const NarrowPackPlan& pl
     return plan.hasKey
                ? NarrowRowStepsStream<true, 1>(lanes, sb, from, to, start, count, wide, stream)
                : NarrowRowStepsStream<false, 1>(lanes, sb, from, to, start, count, wide, stream);
+}
+
+// The vector steps of row y from pixel start on, lane 0 at threshold phase z + start; lanesFor
+// gives the per-row vectors of a phase.
+template <class LanesFor>
+uint32_t VectorSteps(const NarrowPackPlan& plan, LanesFor& lanesFor, uint32_t y, uint32_t z,
+                     const uint8_t* from, uint8_t* to, uint32_t start, uint32_t count, bool wide,
+                     bool stream) {
+    if (plan.hasLuminance) return LuminanceAvx2(plan, y, z + start, from, to, start, count, wide);
+    return NarrowPackAvx2(plan, lanesFor(z + start), from, to, start, count, wide, stream);
+}
+
+// The first pixel of the last whole 256-bit step of a row of count pixels, or -1: the step is
+// 8 pixels for luminance, 16 otherwise, and its loads must stay inside the row.
+int64_t LastStepStart(const NarrowPackPlan& plan, uint32_t count) {
+    const int64_t sb = plan.sourceBytes, step = plan.hasLuminance ? 8 : 16;
+    const int64_t loaded = plan.hasLuminance ? 4 : 12;  // pixels before the last load
+    // x + step <= count and (x + loaded) * sb + 16 <= count * sb.
+    const int64_t byLoads = (int64_t(count) * sb - 16) / sb - loaded;
+    const int64_t last = std::min(int64_t(count) - step, byLoads);
+    return int64_t(count) * sb >= 16 ? last : -1;
+}
+
+// The vector steps, then one more step back from the row's end over the pixels they left (the
+// pixels it repeats are written twice with the same bytes, the second time not streamed).
+template <class LanesFor>
+uint32_t VectorRow(const NarrowPackPlan& plan, LanesFor& lanesFor, uint32_t y, uint32_t z,
+                   const uint8_t* from, uint8_t* to, uint32_t start, uint32_t count, bool stream) {
+    const bool wide = HasAvx512();
+    const uint32_t done = VectorSteps(plan, lanesFor, y, z, from, to, start, count, wide, stream);
+    const int64_t back = LastStepStart(plan, count);
+    if (done >= count || back < 0 || back >= int64_t(done)) return done;
+    return std::max(
+        done, VectorSteps(plan, lanesFor, y, z, from, to, uint32_t(back), count, false, false));
 }
 
 // The per-row vectors of one conversion, made once for each of the 16 (row, column) phases.
@@ -499,7 +778,22 @@ bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination
     Field fed[4];
     uint16_t fedMask = 0;
     plan->fieldCount = 0;
-    for (uint32_t c = 0; c < 4; ++c) {
+    // Luminance from red, green and blue is the level of its own; from a source without them it
+    // is a constant, which the zero picture gives.
+    plan->hasLuminance = IsLuminance(destinationLayout) && sourceLayout->r.bits &&
+                         sourceLayout->g.bits && sourceLayout->b.bits;
+    if (plan->hasLuminance) {
+        NarrowLuminance& l = plan->luminance;
+        l.from[0] = sourceLayout->r.shift / 8;
+        l.from[1] = sourceLayout->g.shift / 8;
+        l.from[2] = sourceLayout->b.shift / 8;
+        l.scale = double((1u << destinationLayout->r.bits) - 1);
+        for (uint32_t cell = 0; cell < 16; ++cell) {
+            l.threshold[cell] = destination.thresholds[(cell / 4) * 8 + cell % 4];
+        }
+        fedMask = FieldMask(destinationLayout->r);
+    }
+    for (uint32_t c = plan->hasLuminance ? 3 : 0; c < 4; ++c) {
         if (destinationFields[c].bits == 0 || sourceFields[c].bits == 0) continue;
         const uint16_t mask = FieldMask(destinationFields[c]);
         if (mask & fedMask) return false;  // one field from several bytes (luminance)
@@ -536,6 +830,7 @@ bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination
             }
         }
     }
+    if (plan->hasLuminance && !LuminanceMatches(*plan, &run, units.get())) return false;
     std::unique_ptr<FitMemo> memo(new (std::nothrow) FitMemo);
     if (!memo) return false;
     plan->fitted = true;
@@ -569,6 +864,7 @@ void NarrowPackRowPlain(const NarrowPackPlan& plan, const uint8_t* from, uint8_t
         for (uint32_t f = 0; f < plan.fieldCount; ++f) {
             unit |= plan.fields[f].table[cell][s[plan.fields[f].from]];
         }
+        if (plan.hasLuminance) unit |= uint32_t(LuminanceLevel(plan.luminance, s, cell));
         if (plan.hasKey) {
             bool match = true;
             for (uint32_t i = 0; i < plan.keyCount; ++i) {
@@ -585,9 +881,14 @@ uint32_t NarrowPackRowFast(const NarrowPackPlan& plan, const uint8_t* from, uint
                            uint32_t start, uint32_t count, uint32_t y, uint32_t z, bool stream) {
 #if defined(__x86_64__) || defined(__i386__)
     if (plan.fitted && HasAvx2()) {
-        RowLanes lanes;
-        MakeRowLanes(plan, y, z + start, &lanes);  // lane L is pixel start + L (mod 4)
-        return NarrowPackAvx2(plan, lanes, from, to, start, count, stream);
+        std::unique_ptr<LaneCache> lanes(new (std::nothrow) LaneCache);
+        if (!lanes) return start;
+        NoteWideForm(CPU_AVX2);
+        if (HasAvx512()) NoteWideForm(CPU_AVX512BW);
+        const auto lanesFor = [&](uint32_t phase) -> const RowLanes& {
+            return lanes->For(plan, y, phase);  // lane L is pixel start + L (mod 4)
+        };
+        return VectorRow(plan, lanesFor, y, z, from, to, start, count, stream);
     }
 #else
     (void)plan, (void)from, (void)to, (void)count, (void)y, (void)z, (void)stream;
@@ -620,6 +921,10 @@ bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination
 #if defined(__x86_64__) || defined(__i386__)
     std::unique_ptr<LaneCache> lanes(plan->fitted && HasAvx2() ? new (std::nothrow) LaneCache
                                                                : nullptr);
+    if (lanes) {
+        NoteWideForm(CPU_AVX2);
+        if (HasAvx512()) NoteWideForm(CPU_AVX512BW);
+    }
 #endif
     for (uint32_t z = 0; z < destination.depth; ++z) {
         for (uint32_t y = 0; y < destination.height; ++y) {
@@ -630,8 +935,10 @@ bool ConvertByNarrowPack(const PixelCodec& source, const PixelCodec& destination
 #if defined(__x86_64__) || defined(__i386__)
             // Lane L of the steps is pixel start + L (mod 4).
             if (lanes) {
-                done = NarrowPackAvx2(*plan, lanes->For(*plan, y, z + start), from, to, start,
-                                      width, stream);
+                const auto lanesFor = [&](uint32_t phase) -> const RowLanes& {
+                    return lanes->For(*plan, y, phase);
+                };
+                done = VectorRow(*plan, lanesFor, y, z, from, to, start, width, stream);
             }
 #endif
             NarrowPackRowPlain(*plan, from, to, done, width, y, z);

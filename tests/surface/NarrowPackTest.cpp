@@ -79,9 +79,6 @@ TEST(NarrowPack, MatchesTheFloatRowsForEveryPairBoxDitherAndKey) {
     for (const auto& box : boxes) {
         for (const auto& from : SOURCES) {
             for (const auto& to : destinations) {
-                // Luminance is covered from A8 only.
-                const bool luminance =
-                    to.format == D3DFMT_L8 || to.format == D3DFMT_A8L8 || to.format == D3DFMT_A4L4;
                 for (bool dither : {false, true}) {
                     for (D3DCOLOR key : {D3DCOLOR(0), KEYS[0], KEYS[1]}) {
                         SCOPED_TRACE(testing::Message()
@@ -102,7 +99,7 @@ TEST(NarrowPack, MatchesTheFloatRowsForEveryPairBoxDitherAndKey) {
                         ASSERT_EQ(0, std::memcmp(expected.data(), got.data(), got.size()));
                         const bool large =
                             uint64_t(box.w) * box.h * box.d >= NARROW_PACK_MINIMUM_PIXELS;
-                        EXPECT_EQ(large && (!luminance || from.format == D3DFMT_A8), accepted);
+                        EXPECT_EQ(large, accepted);
                     }
                 }
             }
@@ -231,7 +228,7 @@ TEST(NarrowPack, DeclinesWhatTheTablesDoNotDescribe) {
         return ConvertByNarrowPack(*s, *d);
     };
     EXPECT_TRUE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_R5G6B5)));
-    EXPECT_FALSE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_L8)));  // three bytes a field
+    EXPECT_TRUE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_L8)));
     EXPECT_FALSE(accepts(a.Region(D3DFMT_R5G6B5), b.Region(D3DFMT_X1R5G5B5)));
     EXPECT_FALSE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_X8R8G8B8)));
     EXPECT_FALSE(accepts(a.Region(D3DFMT_P8), b.Region(D3DFMT_R5G6B5)));
