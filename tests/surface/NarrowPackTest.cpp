@@ -141,7 +141,9 @@ TEST(NarrowPack, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
                                        31, 32, 33, 47, 48, 63, 64, 65, 257};
         std::mt19937 random(2323);
         for (const auto& from : SOURCES) {
-            for (const auto& to : {RGB_DESTINATIONS[0], RGB_DESTINATIONS[6], RGB_DESTINATIONS[5]}) {
+            for (const auto& to : {RGB_DESTINATIONS[0], RGB_DESTINATIONS[6], RGB_DESTINATIONS[5],
+                                   LUMINANCE_DESTINATIONS[0], LUMINANCE_DESTINATIONS[1],
+                                   LUMINANCE_DESTINATIONS[2]}) {
                 TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
                 PixelRegion dst = b.Region(to.format);
                 dst.dither = true;
@@ -179,6 +181,58 @@ TEST(NarrowPack, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
             }
         }
     });
+}
+
+// The luminance level weighs three bytes, so no per-byte table proves it: the vector rows are
+// compared with the table loop (the encoder's own arithmetic on the decoder's own values, both
+// checked when the plan is made) over every colour at every threshold cell, at both scales. The
+// sanitizer builds, unoptimised, take every 61st colour.
+TEST(NarrowPack, LuminanceVectorRowsMatchTheTableLoopForEveryColourAndCell) {
+#ifdef NDEBUG
+    constexpr uint32_t COLOUR_STEP = 1;
+#else
+    constexpr uint32_t COLOUR_STEP = 61;
+#endif
+    constexpr uint32_t W = 4096;
+    std::vector<uint8_t> row(W * 4), plain(W), fast(W);
+    for (const CpuMaskCase& c : {CPU_MASK_CASES[0], CPU_MASK_CASES[1]}) {
+        SCOPED_TRACE(c.name);
+        ScopedCpuFeatureMask mask(c.mask);
+        const uint64_t before =
+            WideFormCalls(HasCpuFeature(CPU_AVX512BW) ? CPU_AVX512BW : CPU_AVX2);
+        for (D3DFORMAT to : {D3DFMT_L8, D3DFMT_A4L4}) {
+            for (bool dither : {false, true}) {
+                TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
+                PixelRegion dst = b.Region(to);
+                dst.dither = dither;
+                std::unique_ptr<PixelCodec> s(CreatePixelCodec(a.Region(D3DFMT_X8R8G8B8)));
+                std::unique_ptr<PixelCodec> d(CreatePixelCodec(dst));
+                auto plan = std::make_unique<NarrowPackPlan>();
+                ASSERT_TRUE(BuildNarrowPackPlan(*s, *d, plan.get()));
+                ASSERT_TRUE(plan->hasLuminance);
+                // Without dither every cell has the same threshold.
+                const uint32_t cells = dither ? 16 : 1;
+                for (uint32_t first = 0; first < (1u << 24); first += W * COLOUR_STEP) {
+                    for (uint32_t x = 0; x < W; ++x) {
+                        const uint32_t colour = (first + x * COLOUR_STEP) & 0xFFFFFF;
+                        std::memcpy(&row[x * 4], &colour, 4);
+                    }
+                    for (uint32_t cell = 0; cell < cells; ++cell) {
+                        const uint32_t y = cell / 4, z = cell % 4;
+                        NarrowPackRowPlain(*plan, row.data(), plain.data(), 0, W, y, z);
+                        const uint32_t done =
+                            NarrowPackRowFast(*plan, row.data(), fast.data(), 0, W, y, z, false);
+                        ASSERT_EQ(W, done);
+                        ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), W))
+                            << to << " dither " << dither << " colours from " << first << " cell "
+                            << cell;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(HasCpuFeature(CPU_AVX2),
+                  WideFormCalls(HasCpuFeature(CPU_AVX512BW) ? CPU_AVX512BW : CPU_AVX2) > before);
+    }
 }
 
 // Destinations past the streaming size: with source and destination on cache lines the rows
