@@ -91,6 +91,9 @@ public:
             CreatePixelCodec(SyntheticRegion(destinationBytes_.get(), destination.format, db)));
         if (!decoder_ || !encoder_) return false;
         encoder_->thresholds = destination.thresholds;
+        // With one threshold everywhere every row of the picture encodes alike: one is run.
+        const float* t = destination.thresholds;
+        rows_ = std::all_of(t, t + 32, [t](float v) { return v == t[0]; }) ? 1 : SYNTHETIC_HEIGHT;
         return true;
     }
 
@@ -105,11 +108,11 @@ public:
             }
         }
         const size_t rowBytes = size_t(SYNTHETIC_WIDTH) * sb_;
-        for (uint32_t y = 1; y < SYNTHETIC_HEIGHT; ++y) {
+        for (uint32_t y = 1; y < rows_; ++y) {
             std::copy(sourceBytes_.get(), sourceBytes_.get() + rowBytes,
                       sourceBytes_.get() + y * rowBytes);
         }
-        for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
+        for (uint32_t y = 0; y < rows_; ++y) {
             decoder_->DecodeRow(y, 0, row_.get());
             encoder_->EncodeRow(y, 0, row_.get());
         }
@@ -122,19 +125,23 @@ public:
     // Transparent black encoded in every cell.
     void BlackUnits(uint16_t* units) {
         for (uint32_t x = 0; x < SYNTHETIC_WIDTH; ++x) row_[x] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) encoder_->EncodeRow(y, 0, row_.get());
+        for (uint32_t y = 0; y < rows_; ++y) encoder_->EncodeRow(y, 0, row_.get());
         ReadUnits(units);
     }
 
 private:
+    // The rows encoded, and the first repeated in those that were not.
     void ReadUnits(uint16_t* units) const {
-        for (uint32_t i = 0; i < SYNTHETIC_PIXELS; ++i) {
+        for (uint32_t i = 0; i < rows_ * SYNTHETIC_WIDTH; ++i) {
             const uint8_t* p = &destinationBytes_[i * db_];
             units[i] = uint16_t(db_ == 2 ? p[0] | p[1] << 8 : p[0]);
         }
+        for (uint32_t y = rows_; y < SYNTHETIC_HEIGHT; ++y) {
+            std::copy(units, units + SYNTHETIC_WIDTH, units + y * SYNTHETIC_WIDTH);
+        }
     }
 
-    uint32_t sb_ = 0, db_ = 0;
+    uint32_t sb_ = 0, db_ = 0, rows_ = SYNTHETIC_HEIGHT;
     std::unique_ptr<uint8_t[]> sourceBytes_, destinationBytes_;
     std::unique_ptr<ColorF[]> row_;
     std::unique_ptr<PixelCodec> decoder_, encoder_;
