@@ -508,7 +508,7 @@ NARROW_AVX2 __m128 LevelsOfFour(__m128 r, __m128 g, __m128 b, __m256d scale, __m
     return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(lum, scale), threshold));
 }
 
-template <bool KEY, uint32_t DB>
+template <bool KEY, uint32_t DB, bool STREAM>
 NARROW_AVX2 uint32_t LuminanceSteps(const NarrowPackPlan& plan, const LuminanceConstants& c,
                                     const uint8_t* from, uint8_t* to, uint32_t start,
                                     uint32_t count) {
@@ -568,10 +568,15 @@ NARROW_AVX2 uint32_t LuminanceSteps(const NarrowPackPlan& plan, const LuminanceC
         const __m256i words = _mm256_packus_epi32(_mm256_and_si256(unit, unitMask), unit);
         const __m128i ordered = _mm256_castsi256_si128(_mm256_permute4x64_epi64(words, 0x08));
         if (DB == 2) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t(x) * 2), ordered);
+            __m128i* d = reinterpret_cast<__m128i*>(to + size_t(x) * 2);
+            STREAM ? _mm_stream_si128(d, ordered) : _mm_storeu_si128(d, ordered);
         } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x),
-                             _mm_packus_epi16(ordered, ordered));
+            const __m128i bytes8 = _mm_packus_epi16(ordered, ordered);
+            if (STREAM) {
+                _mm_stream_si64(reinterpret_cast<long long*>(to + x), _mm_cvtsi128_si64(bytes8));
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x), bytes8);
+            }
         }
     }
     return x;
@@ -594,7 +599,7 @@ NARROW_AVX512 __m512i Twice8(const uint32_t* v) {
     return Twice(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)));
 }
 
-template <bool KEY, uint32_t DB>
+template <bool KEY, uint32_t DB, bool STREAM>
 NARROW_AVX512 uint32_t LuminanceSteps512(const NarrowPackPlan& plan, const LuminanceConstants& c,
                                          const uint8_t* from, uint8_t* to, uint32_t start,
                                          uint32_t count) {
@@ -649,10 +654,13 @@ NARROW_AVX512 uint32_t LuminanceSteps512(const NarrowPackPlan& plan, const Lumin
         }
         // The narrowing conversions truncate, keeping the low bits the encoders store.
         if (DB == 2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(x) * 2),
-                                _mm512_cvtepi32_epi16(unit));
+            __m256i* d = reinterpret_cast<__m256i*>(to + size_t(x) * 2);
+            const __m256i words = _mm512_cvtepi32_epi16(unit);
+            STREAM ? _mm256_stream_si256(d, words) : _mm256_storeu_si256(d, words);
         } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm512_cvtepi32_epi8(unit));
+            __m128i* d = reinterpret_cast<__m128i*>(to + x);
+            const __m128i bytes16 = _mm512_cvtepi32_epi8(unit);
+            STREAM ? _mm_stream_si128(d, bytes16) : _mm_storeu_si128(d, bytes16);
         }
     }
     return x;
@@ -661,21 +669,26 @@ NARROW_AVX512 uint32_t LuminanceSteps512(const NarrowPackPlan& plan, const Lumin
 template <bool KEY, uint32_t DB>
 uint32_t LuminanceRowSteps(const NarrowPackPlan& plan, const LuminanceConstants& c,
                            const uint8_t* from, uint8_t* to, uint32_t start, uint32_t count,
-                           bool wide) {
-    if (wide) start = LuminanceSteps512<KEY, DB>(plan, c, from, to, start, count);
-    return LuminanceSteps<KEY, DB>(plan, c, from, to, start, count);
+                           bool wide, bool stream) {
+    if (stream) {
+        if (wide) start = LuminanceSteps512<KEY, DB, true>(plan, c, from, to, start, count);
+        return LuminanceSteps<KEY, DB, true>(plan, c, from, to, start, count);
+    }
+    if (wide) start = LuminanceSteps512<KEY, DB, false>(plan, c, from, to, start, count);
+    return LuminanceSteps<KEY, DB, false>(plan, c, from, to, start, count);
 }
 
 uint32_t LuminanceAvx2(const NarrowPackPlan& plan, uint32_t y, uint32_t phase, const uint8_t* from,
-                       uint8_t* to, uint32_t start, uint32_t count, bool wide) {
+                       uint8_t* to, uint32_t start, uint32_t count, bool wide, bool stream) {
     LuminanceConstants c;
     MakeLuminanceConstants(plan, (y & 3) * 4, phase, &c);
     if (plan.destinationBytes == 2) {
-        return plan.hasKey ? LuminanceRowSteps<true, 2>(plan, c, from, to, start, count, wide)
-                           : LuminanceRowSteps<false, 2>(plan, c, from, to, start, count, wide);
+        return plan.hasKey
+                   ? LuminanceRowSteps<true, 2>(plan, c, from, to, start, count, wide, stream)
+                   : LuminanceRowSteps<false, 2>(plan, c, from, to, start, count, wide, stream);
     }
-    return plan.hasKey ? LuminanceRowSteps<true, 1>(plan, c, from, to, start, count, wide)
-                       : LuminanceRowSteps<false, 1>(plan, c, from, to, start, count, wide);
+    return plan.hasKey ? LuminanceRowSteps<true, 1>(plan, c, from, to, start, count, wide, stream)
+                       : LuminanceRowSteps<false, 1>(plan, c, from, to, start, count, wide, stream);
 }
 
 bool HasAvx512() {
@@ -717,7 +730,9 @@ template <class LanesFor>
 uint32_t VectorSteps(const NarrowPackPlan& plan, LanesFor& lanesFor, uint32_t y, uint32_t z,
                      const uint8_t* from, uint8_t* to, uint32_t start, uint32_t count, bool wide,
                      bool stream) {
-    if (plan.hasLuminance) return LuminanceAvx2(plan, y, z + start, from, to, start, count, wide);
+    if (plan.hasLuminance) {
+        return LuminanceAvx2(plan, y, z + start, from, to, start, count, wide, stream);
+    }
     return NarrowPackAvx2(plan, lanesFor(z + start), from, to, start, count, wide, stream);
 }
 

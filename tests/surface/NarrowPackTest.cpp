@@ -109,8 +109,11 @@ TEST(NarrowPack, MatchesTheFloatRowsForEveryPairBoxDitherAndKey) {
 
 // The fast rows must really run: every covered pair, cell and threshold gets its formula.
 TEST(NarrowPack, EveryCoveredPairIsFittedAndKeyedPixelsAreFound) {
+    std::vector<FormatBytes> destinations(std::begin(RGB_DESTINATIONS), std::end(RGB_DESTINATIONS));
+    destinations.insert(destinations.end(), std::begin(LUMINANCE_DESTINATIONS),
+                        std::end(LUMINANCE_DESTINATIONS));
     for (const auto& from : SOURCES) {
-        for (const auto& to : RGB_DESTINATIONS) {
+        for (const auto& to : destinations) {
             for (bool dither : {false, true}) {
                 SCOPED_TRACE(testing::Message() << from.format << " to " << to.format << dither);
                 TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
@@ -123,6 +126,9 @@ TEST(NarrowPack, EveryCoveredPairIsFittedAndKeyedPixelsAreFound) {
                 ASSERT_TRUE(BuildNarrowPackPlan(*s, *d, plan.get()));
                 EXPECT_TRUE(plan->fitted);
                 EXPECT_TRUE(plan->hasKey);
+                const bool luminance =
+                    to.format == D3DFMT_L8 || to.format == D3DFMT_A8L8 || to.format == D3DFMT_A4L4;
+                EXPECT_EQ(luminance && from.format != D3DFMT_A8, plan->hasLuminance);
             }
         }
     }
