@@ -119,6 +119,10 @@ public:
         ReadUnits(units);
     }
 
+    // How many rows of the picture are encoded: 1 where every threshold is the same, when the
+    // units of the other rows are copies of the first.
+    uint32_t Rows() const { return rows_; }
+
     // The first decoded row of the all-bytes picture left by Units(-1): value v at pixel 4v.
     const ColorF* DecodedRow() const { return row_.get(); }
 
@@ -842,7 +846,7 @@ bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination
     for (uint32_t f = 0; f < plan->fieldCount; ++f) {
         NarrowField& field = plan->fields[f];
         run.Units(int32_t(field.from), units.get());
-        for (uint32_t y = 0; y < SYNTHETIC_HEIGHT; ++y) {
+        for (uint32_t y = 0; y < run.Rows(); ++y) {
             const uint16_t* row = &units[y * SYNTHETIC_WIDTH];
             const uint16_t* baseRow = &base[y * SYNTHETIC_WIDTH];
             for (uint32_t x = 0; x < SYNTHETIC_WIDTH; ++x) {
@@ -850,6 +854,10 @@ bool BuildNarrowPackPlan(const PixelCodec& source, const PixelCodec& destination
                 if ((row[x] ^ baseRow[x]) & ~field.mask) return false;
                 field.table[CellOf(x, y)][x / 4] = uint16_t(row[x] & field.mask);
             }
+        }
+        // The rows not encoded are the first again.
+        for (uint32_t cell = run.Rows() * 4; cell < 16; ++cell) {
+            std::copy(field.table[cell % 4], field.table[cell % 4] + 256, field.table[cell]);
         }
     }
     if (plan->hasLuminance && !LuminanceMatches(*plan, &run, units.get())) return false;
