@@ -469,31 +469,45 @@ NARROW_AVX512 uint32_t NarrowSteps512(const RowLanes& lanes, uint32_t sb, const 
 
 // The luminance steps keep 32-bit lanes: lane i holds pixel i of the step, whose cell is
 // rowCell + ((i + phase) & 3). Each channel is decoded and weighed as QuantizeLuminance does,
-// in doubles, four or eight lanes at a time; the other fields use their fitted formulas in
-// 32-bit arithmetic, which gives the 16-bit formula's value (its sum never wraps).
+// in doubles, four or eight lanes at a time; the other field (alpha, if any) uses its fitted
+// formula in 32-bit arithmetic, which gives the 16-bit formula's value (its sum never wraps). The
+// key compares the pixel's keyed bytes at once.
 struct LuminanceConstants {
-    int8_t pick[4][16];  // source byte k of pixel i of a 128-bit quarter to 32-bit lane i
-    uint32_t constant[8], keyed[8], multiplier[4][8], offset[4][8];
+    // Of the pixels of a 128-bit quarter, to 32-bit lane i: red, green, blue, the other field's
+    // byte (each alone), and the whole pixel.
+    int8_t pick[5][16];
+    uint32_t constant[8], keyed[8], multiplier[8], offset[8];
     double threshold[8];
+    uint32_t keyMask, keyValue;
+    bool field;  // a second field is made from a source byte
 };
 
 void MakeLuminanceConstants(const NarrowPackPlan& plan, uint32_t rowCell, uint32_t phase,
                             LuminanceConstants* c) {
     const uint32_t sb = plan.sourceBytes;
-    for (uint32_t k = 0; k < 4; ++k) {
-        for (uint32_t i = 0; i < 16; ++i) {
-            c->pick[k][i] = (i % 4 == 0 && k < sb) ? int8_t(i / 4 * sb + k) : -128;
+    const uint32_t from[4] = {plan.luminance.from[0], plan.luminance.from[1],
+                              plan.luminance.from[2], plan.fieldCount ? plan.fields[0].from : 0};
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t pixel = i / 4, byte = i % 4;
+        for (uint32_t k = 0; k < 4; ++k) {
+            c->pick[k][i] = byte == 0 ? int8_t(pixel * sb + from[k]) : -128;
         }
+        c->pick[4][i] = byte < sb ? int8_t(pixel * sb + byte) : -128;
+    }
+    c->field = plan.fieldCount == 1;
+    c->keyMask = 0;
+    c->keyValue = 0;
+    for (uint32_t i = 0; plan.hasKey && i < plan.keyCount; ++i) {
+        c->keyMask |= 0xFFu << (8 * plan.keyFrom[i]);
+        c->keyValue |= uint32_t(plan.keyByte[i]) << (8 * plan.keyFrom[i]);
     }
     for (uint32_t i = 0; i < 8; ++i) {
         const uint32_t cell = rowCell + ((i + phase) & 3);
         c->constant[i] = plan.constant[cell];
         c->keyed[i] = plan.keyedUnit[cell];
         c->threshold[i] = double(plan.luminance.threshold[cell]);
-        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
-            c->multiplier[f][i] = plan.fields[f].multiplier[cell];
-            c->offset[f][i] = plan.fields[f].offset[cell];
-        }
+        c->multiplier[i] = c->field ? plan.fields[0].multiplier[cell] : 0;
+        c->offset[i] = c->field ? plan.fields[0].offset[cell] : 0;
     }
 }
 
@@ -501,6 +515,10 @@ void MakeLuminanceConstants(const NarrowPackPlan& plan, uint32_t rowCell, uint32
 
 NARROW_AVX2 __m256i Load8(const uint32_t* v) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+}
+
+NARROW_AVX2 __m256i Pick(const int8_t* pick) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pick)));
 }
 
 // The levels of four pixels from their decoded channels (single precision, in lanes 0-3).
@@ -517,15 +535,17 @@ NARROW_AVX2 uint32_t LuminanceSteps(const NarrowPackPlan& plan, const LuminanceC
                                     const uint8_t* from, uint8_t* to, uint32_t start,
                                     uint32_t count) {
     const uint32_t sb = plan.sourceBytes;
-    const NarrowLuminance& l = plan.luminance;
     const size_t sourceEnd = size_t(count) * sb;
-    __m256i pick[4];
-    for (uint32_t k = 0; k < 4; ++k) {
-        pick[k] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.pick[k])));
-    }
+    const __m256i pickR = Pick(c.pick[0]), pickG = Pick(c.pick[1]), pickB = Pick(c.pick[2]);
+    const __m256i pickField = Pick(c.pick[3]), pickPixel = Pick(c.pick[4]);
+    const bool field = c.field;
+    const __m256i multiplier = Load8(c.multiplier), offset = Load8(c.offset);
+    const __m128i drop = _mm_cvtsi32_si128(field ? int32_t(plan.fields[0].drop) : 0);
+    const __m256i fieldMask = _mm256_set1_epi32(field ? plan.fields[0].mask : 0);
+    const __m256i keyMask = _mm256_set1_epi32(int32_t(c.keyMask));
+    const __m256i keyValue = _mm256_set1_epi32(int32_t(c.keyValue));
     const __m256 recip = _mm256_set1_ps(RECIP_255);
-    const __m256d scale = _mm256_set1_pd(l.scale);
+    const __m256d scale = _mm256_set1_pd(plan.luminance.scale);
     const __m256d threshold = _mm256_loadu_pd(c.threshold);
     const __m256i constant = Load8(c.constant), keyed = Load8(c.keyed);
     const __m256i unitMask = _mm256_set1_epi32(DB == 2 ? 0xFFFF : 0xFF);
@@ -534,38 +554,27 @@ NARROW_AVX2 uint32_t LuminanceSteps(const NarrowPackPlan& plan, const LuminanceC
         const uint8_t* s = from + size_t(x) * sb;
         const __m256i pixels =
             sb == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)) : LoadHalves(s, sb);
-        __m256i bytes[4];
-        for (uint32_t k = 0; k < sb; ++k) bytes[k] = _mm256_shuffle_epi8(pixels, pick[k]);
-        __m256 channel[3];
-        for (uint32_t i = 0; i < 3; ++i) {
-            channel[i] = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes[l.from[i]]), recip);
-        }
-        const __m128 low =
-            LevelsOfFour(_mm256_castps256_ps128(channel[0]), _mm256_castps256_ps128(channel[1]),
-                         _mm256_castps256_ps128(channel[2]), scale, threshold);
-        const __m128 high =
-            LevelsOfFour(_mm256_extractf128_ps(channel[0], 1), _mm256_extractf128_ps(channel[1], 1),
-                         _mm256_extractf128_ps(channel[2], 1), scale, threshold);
+        const __m256 r =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, pickR)), recip);
+        const __m256 g =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, pickG)), recip);
+        const __m256 b =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, pickB)), recip);
+        const __m128 low = LevelsOfFour(_mm256_castps256_ps128(r), _mm256_castps256_ps128(g),
+                                        _mm256_castps256_ps128(b), scale, threshold);
+        const __m128 high = LevelsOfFour(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(g, 1),
+                                         _mm256_extractf128_ps(b, 1), scale, threshold);
         __m256i unit = _mm256_or_si256(constant, _mm256_cvttps_epi32(_mm256_insertf128_ps(
                                                      _mm256_castps128_ps256(low), high, 1)));
-        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
-            const NarrowField& field = plan.fields[f];
-            const __m256i product =
-                _mm256_mullo_epi32(_mm256_slli_epi32(bytes[field.from], 8), Load8(c.multiplier[f]));
+        if (field) {
+            const __m256i v = _mm256_slli_epi32(_mm256_shuffle_epi8(pixels, pickField), 8);
             const __m256i sum =
-                _mm256_add_epi32(_mm256_srli_epi32(product, 16), Load8(c.offset[f]));
-            unit = _mm256_or_si256(
-                unit,
-                _mm256_and_si256(_mm256_srl_epi32(sum, _mm_cvtsi32_si128(int32_t(field.drop))),
-                                 _mm256_set1_epi32(field.mask)));
+                _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(v, multiplier), 16), offset);
+            unit = _mm256_or_si256(unit, _mm256_and_si256(_mm256_srl_epi32(sum, drop), fieldMask));
         }
         if (KEY) {
-            __m256i match = _mm256_set1_epi32(-1);
-            for (uint32_t i = 0; i < plan.keyCount; ++i) {
-                match = _mm256_and_si256(
-                    match,
-                    _mm256_cmpeq_epi32(bytes[plan.keyFrom[i]], _mm256_set1_epi32(plan.keyByte[i])));
-            }
+            const __m256i whole = _mm256_shuffle_epi8(pixels, pickPixel);
+            const __m256i match = _mm256_cmpeq_epi32(_mm256_and_si256(whole, keyMask), keyValue);
             unit = _mm256_blendv_epi8(unit, keyed, match);
         }
         // Masked first, the saturating packs keep the low bits the encoders store.
@@ -603,57 +612,57 @@ NARROW_AVX512 __m512i Twice8(const uint32_t* v) {
     return Twice(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)));
 }
 
+NARROW_AVX512 __m512i Pick512(const int8_t* pick) {
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pick)));
+}
+
+NARROW_AVX512 __m512 Channel512(__m512i pixels, __m512i pick, __m512 recip) {
+    return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_shuffle_epi8(pixels, pick)), recip);
+}
+
 template <bool KEY, uint32_t DB, bool STREAM>
 NARROW_AVX512 uint32_t LuminanceSteps512(const NarrowPackPlan& plan, const LuminanceConstants& c,
                                          const uint8_t* from, uint8_t* to, uint32_t start,
                                          uint32_t count) {
     const uint32_t sb = plan.sourceBytes;
-    const NarrowLuminance& l = plan.luminance;
     const size_t sourceEnd = size_t(count) * sb;
-    __m512i pick[4];
-    for (uint32_t k = 0; k < 4; ++k) {
-        pick[k] =
-            _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.pick[k])));
-    }
+    const __m512i pickR = Pick512(c.pick[0]), pickG = Pick512(c.pick[1]);
+    const __m512i pickB = Pick512(c.pick[2]), pickField = Pick512(c.pick[3]);
+    const __m512i pickPixel = Pick512(c.pick[4]);
+    const bool field = c.field;
+    const __m512i multiplier = Twice8(c.multiplier), offset = Twice8(c.offset);
+    const __m128i drop = _mm_cvtsi32_si128(field ? int32_t(plan.fields[0].drop) : 0);
+    const __m512i fieldMask = _mm512_set1_epi32(field ? plan.fields[0].mask : 0);
+    const __m512i keyMask = _mm512_set1_epi32(int32_t(c.keyMask));
+    const __m512i keyValue = _mm512_set1_epi32(int32_t(c.keyValue));
     const __m512 recip = _mm512_set1_ps(RECIP_255);
-    const __m512d scale = _mm512_set1_pd(l.scale);
+    const __m512d scale = _mm512_set1_pd(plan.luminance.scale);
     const __m512d threshold = _mm512_loadu_pd(c.threshold);
     const __m512i constant = Twice8(c.constant), keyed = Twice8(c.keyed);
     uint32_t x = start;
     for (; x + 16 <= count && size_t(x + 12) * sb + 16 <= sourceEnd; x += 16) {
         const uint8_t* s = from + size_t(x) * sb;
         const __m512i pixels = sb == 4 ? _mm512_loadu_si512(s) : LoadQuarters(s, sb);
-        __m512i bytes[4];
-        for (uint32_t k = 0; k < sb; ++k) bytes[k] = _mm512_shuffle_epi8(pixels, pick[k]);
-        __m512 channel[3];
-        for (uint32_t i = 0; i < 3; ++i) {
-            channel[i] = _mm512_mul_ps(_mm512_cvtepi32_ps(bytes[l.from[i]]), recip);
-        }
-        const __m256 low =
-            LevelsOfEight(_mm512_castps512_ps256(channel[0]), _mm512_castps512_ps256(channel[1]),
-                          _mm512_castps512_ps256(channel[2]), scale, threshold);
-        const __m256 high = LevelsOfEight(UpperEight(channel[0]), UpperEight(channel[1]),
-                                          UpperEight(channel[2]), scale, threshold);
+        const __m512 r = Channel512(pixels, pickR, recip);
+        const __m512 g = Channel512(pixels, pickG, recip);
+        const __m512 b = Channel512(pixels, pickB, recip);
+        const __m256 low = LevelsOfEight(_mm512_castps512_ps256(r), _mm512_castps512_ps256(g),
+                                         _mm512_castps512_ps256(b), scale, threshold);
+        const __m256 high =
+            LevelsOfEight(UpperEight(r), UpperEight(g), UpperEight(b), scale, threshold);
         const __m512 levels = _mm512_castpd_ps(_mm512_insertf64x4(
             _mm512_castpd256_pd512(_mm256_castps_pd(low)), _mm256_castps_pd(high), 1));
         __m512i unit = _mm512_or_si512(constant, _mm512_cvttps_epi32(levels));
-        for (uint32_t f = 0; f < plan.fieldCount; ++f) {
-            const NarrowField& field = plan.fields[f];
-            const __m512i product = _mm512_mullo_epi32(_mm512_slli_epi32(bytes[field.from], 8),
-                                                       Twice8(c.multiplier[f]));
+        if (field) {
+            const __m512i v = _mm512_slli_epi32(_mm512_shuffle_epi8(pixels, pickField), 8);
             const __m512i sum =
-                _mm512_add_epi32(_mm512_srli_epi32(product, 16), Twice8(c.offset[f]));
-            unit = _mm512_or_si512(
-                unit,
-                _mm512_and_si512(_mm512_srl_epi32(sum, _mm_cvtsi32_si128(int32_t(field.drop))),
-                                 _mm512_set1_epi32(field.mask)));
+                _mm512_add_epi32(_mm512_srli_epi32(_mm512_mullo_epi32(v, multiplier), 16), offset);
+            unit = _mm512_or_si512(unit, _mm512_and_si512(_mm512_srl_epi32(sum, drop), fieldMask));
         }
         if (KEY) {
-            __mmask16 match = __mmask16(0xFFFF);
-            for (uint32_t i = 0; i < plan.keyCount; ++i) {
-                match &= _mm512_cmpeq_epi32_mask(bytes[plan.keyFrom[i]],
-                                                 _mm512_set1_epi32(plan.keyByte[i]));
-            }
+            const __m512i whole = _mm512_shuffle_epi8(pixels, pickPixel);
+            const __mmask16 match =
+                _mm512_cmpeq_epi32_mask(_mm512_and_si512(whole, keyMask), keyValue);
             unit = _mm512_mask_blend_epi32(match, unit, keyed);
         }
         // The narrowing conversions truncate, keeping the low bits the encoders store.
