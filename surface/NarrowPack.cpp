@@ -338,6 +338,7 @@ __attribute__((target("avx2"))) uint32_t NarrowSteps(const RowLanes& lanes, uint
                                                      uint32_t start, uint32_t count) {
     const size_t sourceEnd = size_t(count) * sb;
     const __m256i zero = _mm256_setzero_si256();
+    const uint32_t used = lanes.used;  // held here: the stores could alias the lanes
     uint32_t x = start;
     for (; x + 16 <= count && size_t(x + 12) * sb + 16 <= sourceEnd; x += 16) {
         const uint8_t* s = from + size_t(x) * sb;
@@ -357,7 +358,7 @@ __attribute__((target("avx2"))) uint32_t NarrowSteps(const RowLanes& lanes, uint
                                   _mm256_unpackhi_epi8(zero, high)};
         __m256i unit = lanes.constant;
         for (uint32_t k = 0; k < 4; ++k) {
-            if (!(lanes.used & (1u << k))) continue;
+            if (!(used & (1u << k))) continue;
             const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(bytes[k], lanes.multiplier[k]),
                                                  lanes.offset[k]);
             unit = _mm256_or_si256(
@@ -418,12 +419,13 @@ NARROW_AVX512 uint32_t NarrowSteps512(const RowLanes& lanes, uint32_t sb, const 
     const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i byteOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m512i zero = _mm512_setzero_si512();
+    const uint32_t used = lanes.used;
     const size_t sourceEnd = size_t(count) * sb;
     uint32_t x = start;
     for (; x + 32 <= count && size_t(x + 28) * sb + 16 <= sourceEnd; x += 32) {
         const uint8_t* s = from + size_t(x) * sb;
         __m512i a, b;
-        if (sb == 4 && (reinterpret_cast<uintptr_t>(s) & 63) == 0) {
+        if (sb == 4) {  // the four quarters are one 64-byte load
             a = _mm512_loadu_si512(s);
             b = _mm512_loadu_si512(s + 64);
         } else {
@@ -439,7 +441,7 @@ NARROW_AVX512 uint32_t NarrowSteps512(const RowLanes& lanes, uint32_t sb, const 
                                   _mm512_unpackhi_epi8(zero, high)};
         __m512i unit = constant;
         for (uint32_t k = 0; k < 4; ++k) {
-            if (!(lanes.used & (1u << k))) continue;
+            if (!(used & (1u << k))) continue;
             const __m512i sum =
                 _mm512_add_epi16(_mm512_mulhi_epu16(bytes[k], multiplier[k]), offset[k]);
             unit = _mm512_or_si512(unit,
