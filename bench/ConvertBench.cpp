@@ -118,6 +118,8 @@ BENCHMARK_CAPTURE(BM_Convert, p8_to_x8r8g8b8, D3DFMT_P8, D3DFMT_X8R8G8B8, PLAIN)
     ->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_Convert, x8r8g8b8_to_l8, D3DFMT_X8R8G8B8, D3DFMT_L8, PLAIN)
     ->Apply(PictureSizes);
+BENCHMARK_CAPTURE(BM_Convert, a8r8g8b8_to_a8l8_dither, D3DFMT_A8R8G8B8, D3DFMT_A8L8, DITHERED)
+    ->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLoop, r8g8b8_to_x8r8g8b8, 0)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLoop, x8r8g8b8_to_r5g6b5_dither, 1)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_BaselineLoop, a8r8g8b8_to_a4r4g4b4_dither, 2)->Apply(PictureSizes);

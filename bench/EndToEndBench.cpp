@@ -54,7 +54,10 @@ BENCHMARK_CAPTURE(BM_TextureFromFile, bmp24, BenchFile::Bmp24)->Apply(PictureSiz
 BENCHMARK_CAPTURE(BM_TextureFromFile, png_rgb, BenchFile::PngRgb)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, png_rgba, BenchFile::PngRgba)->Apply(PictureSizes);
 // At 8192 the first run mostly waits for the kernel to assemble large pages for the texture (the
-// software runtime asks for them; the baseline does not): a warm-up run takes that wait.
+// software runtime asks for them; the baseline does not): a warm-up run takes that wait. On a
+// virtual machine that hands long-free memory back to its host, a run that follows other
+// workloads can wait again while the host maps those pages (0.6 of the baseline or 2.3, from one
+// run to the next); small pages instead give 0.8 to 1.25, so the request stays.
 BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)
     ->Args({8192, 8192})

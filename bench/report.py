@@ -39,6 +39,8 @@ OTHER_RATIOS = [
      "vs libjpeg into a buffer allocated per image"),
     (r"BM_Convert/x8r8g8b8_to_r5g6b5/(4096/4096)", r"BM_FloorPack16/\1",
      "vs reading 4 and writing 2 bytes a pixel: the floor of any packing (target <= 1.5)"),
+    (r"BM_Convert/x8r8g8b8_to_l8/(.*)", r"BM_Convert/x8r8g8b8_to_r5g6b5/\1",
+     "luminance (three bytes weighed in doubles) vs the R5G6B5 packing"),
     (r"BM_FloorReadTopLevel", r"BM_BaselineMipLoop",
      "reading the top level alone vs the plain mip loop: the floor of any mip chain"),
     (r"BM_GlFrame(Intact|Exploded)/real_time", r"BM_Frame\1",

@@ -66,9 +66,6 @@ TEST(NarrowPack, MatchesTheFloatRowsForEveryPairBoxDitherAndKey) {
     for (const auto& box : boxes) {
         for (const auto& from : SOURCES) {
             for (const auto& to : destinations) {
-                // Luminance is covered from A8 only.
-                const bool luminance =
-                    to.format == D3DFMT_L8 || to.format == D3DFMT_A8L8 || to.format == D3DFMT_A4L4;
                 for (bool dither : {false, true}) {
                     for (D3DCOLOR key : {D3DCOLOR(0), KEYS[0], KEYS[1]}) {
                         SCOPED_TRACE(testing::Message()
@@ -89,7 +86,7 @@ TEST(NarrowPack, MatchesTheFloatRowsForEveryPairBoxDitherAndKey) {
                         ASSERT_EQ(0, std::memcmp(expected.data(), got.data(), got.size()));
                         const bool large =
                             uint64_t(box.w) * box.h * box.d >= NARROW_PACK_MINIMUM_PIXELS;
-                        EXPECT_EQ(large && (!luminance || from.format == D3DFMT_A8), accepted);
+                        EXPECT_EQ(large, accepted);
                     }
                 }
             }
@@ -99,8 +96,11 @@ TEST(NarrowPack, MatchesTheFloatRowsForEveryPairBoxDitherAndKey) {
 
 // The fast rows must really run: every covered pair, cell and threshold gets its formula.
 TEST(NarrowPack, EveryCoveredPairIsFittedAndKeyedPixelsAreFound) {
+    std::vector<FormatBytes> destinations(std::begin(RGB_DESTINATIONS), std::end(RGB_DESTINATIONS));
+    destinations.insert(destinations.end(), std::begin(LUMINANCE_DESTINATIONS),
+                        std::end(LUMINANCE_DESTINATIONS));
     for (const auto& from : SOURCES) {
-        for (const auto& to : RGB_DESTINATIONS) {
+        for (const auto& to : destinations) {
             for (bool dither : {false, true}) {
                 SCOPED_TRACE(testing::Message() << from.format << " to " << to.format << dither);
                 TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
@@ -113,6 +113,9 @@ TEST(NarrowPack, EveryCoveredPairIsFittedAndKeyedPixelsAreFound) {
                 ASSERT_TRUE(BuildNarrowPackPlan(*s, *d, plan.get()));
                 EXPECT_TRUE(plan->fitted);
                 EXPECT_TRUE(plan->hasKey);
+                const bool luminance =
+                    to.format == D3DFMT_L8 || to.format == D3DFMT_A8L8 || to.format == D3DFMT_A4L4;
+                EXPECT_EQ(luminance && from.format != D3DFMT_A8, plan->hasLuminance);
             }
         }
     }
@@ -131,7 +134,9 @@ TEST(NarrowPack, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
                                        31, 32, 33, 47, 48, 63, 64, 65, 257};
         std::mt19937 random(2323);
         for (const auto& from : SOURCES) {
-            for (const auto& to : {RGB_DESTINATIONS[0], RGB_DESTINATIONS[6], RGB_DESTINATIONS[5]}) {
+            for (const auto& to : {RGB_DESTINATIONS[0], RGB_DESTINATIONS[6], RGB_DESTINATIONS[5],
+                                   LUMINANCE_DESTINATIONS[0], LUMINANCE_DESTINATIONS[1],
+                                   LUMINANCE_DESTINATIONS[2]}) {
                 TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
                 PixelRegion dst = b.Region(to.format);
                 dst.dither = true;
@@ -169,6 +174,58 @@ TEST(NarrowPack, VectorRowsMatchTheTableLoopAndStayInTheirRows) {
             }
         }
     });
+}
+
+// The luminance level weighs three bytes, so no per-byte table proves it: the vector rows are
+// compared with the table loop (the encoder's own arithmetic on the decoder's own values, both
+// checked when the plan is made) over every colour at every threshold cell, at both scales. The
+// sanitizer builds, unoptimised, take every 61st colour.
+TEST(NarrowPack, LuminanceVectorRowsMatchTheTableLoopForEveryColourAndCell) {
+#ifdef NDEBUG
+    constexpr uint32_t COLOUR_STEP = 1;
+#else
+    constexpr uint32_t COLOUR_STEP = 61;
+#endif
+    constexpr uint32_t W = 4096;
+    std::vector<uint8_t> row(W * 4), plain(W), fast(W);
+    for (const CpuMaskCase& c : {CPU_MASK_CASES[0], CPU_MASK_CASES[1]}) {
+        SCOPED_TRACE(c.name);
+        ScopedCpuFeatureMask mask(c.mask);
+        const uint64_t before =
+            WideFormCalls(HasCpuFeature(CPU_AVX512BW) ? CPU_AVX512BW : CPU_AVX2);
+        for (D3DFORMAT to : {D3DFMT_L8, D3DFMT_A4L4}) {
+            for (bool dither : {false, true}) {
+                TestImage a(4, 4, 1, 4), b(4, 4, 1, 4);
+                PixelRegion dst = b.Region(to);
+                dst.dither = dither;
+                std::unique_ptr<PixelCodec> s(CreatePixelCodec(a.Region(D3DFMT_X8R8G8B8)));
+                std::unique_ptr<PixelCodec> d(CreatePixelCodec(dst));
+                auto plan = std::make_unique<NarrowPackPlan>();
+                ASSERT_TRUE(BuildNarrowPackPlan(*s, *d, plan.get()));
+                ASSERT_TRUE(plan->hasLuminance);
+                // Without dither every cell has the same threshold.
+                const uint32_t cells = dither ? 16 : 1;
+                for (uint32_t first = 0; first < (1u << 24); first += W * COLOUR_STEP) {
+                    for (uint32_t x = 0; x < W; ++x) {
+                        const uint32_t colour = (first + x * COLOUR_STEP) & 0xFFFFFF;
+                        std::memcpy(&row[x * 4], &colour, 4);
+                    }
+                    for (uint32_t cell = 0; cell < cells; ++cell) {
+                        const uint32_t y = cell / 4, z = cell % 4;
+                        NarrowPackRowPlain(*plan, row.data(), plain.data(), 0, W, y, z);
+                        const uint32_t done =
+                            NarrowPackRowFast(*plan, row.data(), fast.data(), 0, W, y, z, false);
+                        ASSERT_EQ(W, done);
+                        ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), W))
+                            << to << " dither " << dither << " colours from " << first << " cell "
+                            << cell;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(HasCpuFeature(CPU_AVX2),
+                  WideFormCalls(HasCpuFeature(CPU_AVX512BW) ? CPU_AVX512BW : CPU_AVX2) > before);
+    }
 }
 
 // Destinations past the streaming size: with source and destination on cache lines the rows
@@ -218,7 +275,7 @@ TEST(NarrowPack, DeclinesWhatTheTablesDoNotDescribe) {
         return ConvertByNarrowPack(*s, *d);
     };
     EXPECT_TRUE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_R5G6B5)));
-    EXPECT_FALSE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_L8)));  // three bytes a field
+    EXPECT_TRUE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_L8)));
     EXPECT_FALSE(accepts(a.Region(D3DFMT_R5G6B5), b.Region(D3DFMT_X1R5G5B5)));
     EXPECT_FALSE(accepts(a.Region(D3DFMT_X8R8G8B8), b.Region(D3DFMT_X8R8G8B8)));
     EXPECT_FALSE(accepts(a.Region(D3DFMT_P8), b.Region(D3DFMT_R5G6B5)));
