@@ -7,7 +7,7 @@
 # ImageMagick's DDS writer run N at a time (one thread each; it writes mip levels only for
 # power-of-two sizes, so its files hold level 0 alone), at N = 1 and N = all cores. Reports
 # images per second and the mean PSNR of level 0 against the source (ImageMagick's compare,
-# decoding every output the same way).
+# decoding every output the same way). Each figure is the faster of two rounds.
 set -euo pipefail
 BUILD=${1:-build-bench}
 TESSARY=$BUILD/cli/tessary
@@ -69,10 +69,16 @@ echo "$COUNT photographs, $(du -sh "$WORK/src" | cut -f1), $CORES cores, load av
 printf "%-12s %4s %10s %10s %8s\n" tool N seconds images/s PSNR
 for n in 1 "$CORES"; do
     for tool in tessary-fast tessary-high nvcompress magick; do
-        start=$(seconds)
-        run_tool $tool "$n" "$WORK/$tool-$n"
-        end=$(seconds)
-        elapsed=$(echo "$end - $start" | bc -l)
+        # The faster of two rounds: on a virtual machine the first program to touch memory the
+        # host has taken back pays for it again, whichever program that is.
+        elapsed=
+        for round in 1 2; do
+            start=$(seconds)
+            run_tool $tool "$n" "$WORK/$tool-$n" >/dev/null
+            end=$(seconds)
+            took=$(echo "$end - $start" | bc -l)
+            if [ -z "$elapsed" ] || [ "$(echo "$took < $elapsed" | bc -l)" = 1 ]; then elapsed=$took; fi
+        done
         rate=$(echo "$COUNT / $elapsed" | bc -l)
         printf "%-12s %4s %10.2f %10.2f %8s\n" $tool "$n" "$elapsed" "$rate" "$(mean_psnr "$WORK/$tool-$n")"
     done
