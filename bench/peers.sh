@@ -74,7 +74,7 @@ for n in 1 "$CORES"; do
         elapsed=
         for round in 1 2; do
             start=$(seconds)
-            run_tool $tool "$n" "$WORK/$tool-$n" >/dev/null
+            run_tool $tool "$n" "$WORK/$tool-$n" >/dev/null 2>&1
             end=$(seconds)
             took=$(echo "$end - $start" | bc -l)
             if [ -z "$elapsed" ] || [ "$(echo "$took < $elapsed" | bc -l)" = 1 ]; then elapsed=$took; fi
