@@ -127,8 +127,10 @@ bool IsPlainCopy(const D3DSURFACE_DESC& source, const D3DSURFACE_DESC& destinati
 void CompressBlockRows(const uint32_t* pixels, UINT width, UINT height, UINT pitch,
                        D3DFORMAT format, DWORD quality, uint8_t* blocks, UINT blockPitch,
                        UINT firstBlockRow, UINT blockRows) {
-    const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-    const bool premultiply = format == D3DFMT_DXT2 || format == D3DFMT_DXT4;
+    const FormatLayout& layout = LayoutOf(format);
+    if (!layout.IsBlockCompressed() || quality > DXT_QUALITY_BEST) return;
+    const uint32_t blockBytes = layout.bytes;
+    const bool premultiply = layout.premultiplied;
     const size_t pixelPitch = pitch / 4;
     uint32_t batch[BATCH][16];
     const uint64_t lastRow = (uint64_t(height) + 3) / 4;

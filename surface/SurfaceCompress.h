@@ -27,7 +27,8 @@ HRESULT CompressSurface(IDirect3DSurface8* destination, IDirect3DSurface8* sourc
 // Block rows firstBlockRow to firstBlockRow + blockRows - 1 (clipped to the picture) of a width x
 // height A8R8G8B8 picture, rows pitch bytes apart, compressed at the quality into blocks, block
 // rows blockPitch bytes apart, as CompressSurface compresses them. Bands of block rows are
-// independent, so callers may compress them on several threads. Nothing allocates.
+// independent, so callers may compress them on several threads. Nothing allocates; a format that
+// is not DXT or an unknown quality writes nothing.
 void CompressBlockRows(const uint32_t* pixels, UINT width, UINT height, UINT pitch,
                        D3DFORMAT format, DWORD quality, uint8_t* blocks, UINT blockPitch,
                        UINT firstBlockRow, UINT blockRows);

@@ -196,6 +196,24 @@ TEST_F(SurfaceCompressTest, PixelsInPlaceGiveTheBlocksOfTheWorkingCopy) {
     }
 }
 
+// A band asked for in a format that is not DXT, or at an unknown quality, leaves the blocks as
+// they were.
+TEST(CompressBlockRows, RefusedArgumentsWriteNothing) {
+    const UINT w = 8, h = 8;
+    std::vector<uint32_t> pixels(w * h, 0xFF336699u);
+    const struct {
+        D3DFORMAT format;
+        DWORD quality;
+    } cases[] = {{D3DFMT_A8R8G8B8, DXT_QUALITY_FAST},
+                 {D3DFMT_UNKNOWN, DXT_QUALITY_HIGH},
+                 {D3DFMT_DXT1, DXT_QUALITY_BEST + 1}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> blocks(2 * 32, 0xA5);
+        CompressBlockRows(pixels.data(), w, h, w * 4, c.format, c.quality, blocks.data(), 32, 0, 2);
+        EXPECT_EQ(std::vector<uint8_t>(2 * 32, 0xA5), blocks) << c.format << " " << c.quality;
+    }
+}
+
 TEST_F(SurfaceCompressTest, FailedLocksAreReturned) {
     Ref<IDirect3DTexture8> t1, t2;
     Ref<IDirect3DSurface8> dxt, argb;
