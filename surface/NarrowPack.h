@@ -52,8 +52,8 @@ struct NarrowPackPlan {
     NarrowLuminance luminance;
     bool fitted;  // every field's formula matches its table
     // The colour key: a pixel whose keyCount bytes keyFrom[i] hold keyByte[i] is stored as
-    // keyedUnit[cell] (transparent black encoded). keyCount 0 with hasKey means no match is
-    // possible, so the key changes nothing.
+    // keyedUnit[cell] (transparent black encoded). Without hasKey no pixel can equal the key;
+    // keyCount 0 with hasKey (no stored channel to compare) keys every pixel.
     bool hasKey;
     uint32_t keyCount;
     uint32_t keyFrom[4];
