@@ -369,8 +369,9 @@ void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
     ColorTrial current = best;
     for (uint32_t pass = 0; pass < passes && best.error != 0; ++pass) {
         if (!SolveColorEndPoints(current.moments, sums.sum, &a, &b)) break;
+        // The same end points choose the same indices: nothing more to gain.
+        if ((a > b ? a : b) == current.c0 && (a > b ? b : a) == current.c1) break;
         const ColorTrial next = TryColors(pixels, a, b, kernels);
-        if (next.c0 == current.c0 && next.c1 == current.c1) break;
         if (next.error >= best.error) break;
         best = current = next;
     }
