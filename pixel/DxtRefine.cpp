@@ -29,6 +29,17 @@ struct BlockSums {
 
 // Sums for the least-squares solve of a colour half, wa = 3 - the position of each pixel's index
 // along colour0 -> colour1 (in thirds): sum of wa, of wa squared and of wa times each channel.
+// The colour start of a block: its sums, and the principal axis of its colours when they differ.
+struct ColorStart {
+    BlockSums sums;
+    float axis[3];
+    bool spread;
+};
+
+// Blocks whose starts are found together (eight lanes of the AVX2 form).
+constexpr uint32_t START_GROUP = 8;
+constexpr int POWER_ROUNDS = 4;
+
 struct ColorMoments {
     int32_t wa, waa, wax[3];
 };
@@ -42,7 +53,7 @@ struct AlphaMoments {
 // The loops over the 16 pixels, in a plain and an AVX2 form giving the same integers. A form is
 // a type K with these static functions; the passes are templates over it, so the AVX2 form can
 // be compiled into one AVX2 function with no calls through pointers:
-//   blockSums(pixels, BlockSums*)
+//   colorStarts(pixels, count, ColorStart*): the starts of up to START_GROUP blocks.
 //   axisEnds(pixels, axis, low, high): the first pixel with the lowest and with the highest
 //     (b v0 + g v1) + r v2.
 //   chooseColor(pixels, palette, indices, ColorMoments*): palette, four 0x00RRGGBB colours in
@@ -148,8 +159,12 @@ uint32_t ChooseAlphaPlain(const uint32_t* pixels, const uint32_t* levels,
     return total;
 }
 
+void PlainColorStarts(const uint32_t (*pixels)[16], uint32_t count, ColorStart* starts);
+
 struct PlainKernels {
-    static void blockSums(const uint32_t* pixels, BlockSums* out) { BlockSumsPlain(pixels, out); }
+    static void colorStarts(const uint32_t (*pixels)[16], uint32_t count, ColorStart* starts) {
+        PlainColorStarts(pixels, count, starts);
+    }
     static void axisEnds(const uint32_t* pixels, const float* axis, int* low, int* high) {
         AxisEndsPlain(pixels, axis, low, high);
     }
@@ -266,12 +281,9 @@ bool SolveColorEndPoints(const ColorMoments& m, const int32_t* sum, uint16_t* c0
     return true;
 }
 
-// The start: the two pixels at the ends of the principal axis of the block's colours, found by
-// a few rounds of power iteration on the covariance. False when the covariance is zero (one
-// colour).
-template <class K>
-bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, uint16_t* c0,
-                         uint16_t* c1) {
+// The principal axis of the block's colours, found by a few rounds of power iteration on the
+// covariance. False when the covariance is zero (one colour).
+bool PrincipalAxis(const BlockSums& sums, float* axis) {
     // 16 times the covariance: 16 * sum(x y) - sum(x) sum(y), at most 16 * 16 * 255^2.
     float m[3][3];
     const int rows[6] = {0, 0, 0, 1, 1, 2}, cols[6] = {0, 1, 2, 1, 2, 2};
@@ -285,7 +297,7 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, uint16_t
     }
     if (m[widest][widest] == 0.0f) return false;
     float v[3] = {m[0][widest], m[1][widest], m[2][widest]};
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < POWER_ROUNDS; ++round) {
         float w[3];
         for (int r = 0; r < 3; ++r) {
             const float s = m[r][0] * v[0] + m[r][1] * v[1];
@@ -298,8 +310,22 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, uint16_t
         const float scale = 1.0f / largest;
         for (int r = 0; r < 3; ++r) v[r] = w[r] * scale;
     }
+    for (int r = 0; r < 3; ++r) axis[r] = v[r];
+    return true;
+}
+
+void PlainColorStarts(const uint32_t (*pixels)[16], uint32_t count, ColorStart* starts) {
+    for (uint32_t b = 0; b < count; ++b) {
+        BlockSumsPlain(pixels[b], &starts[b].sums);
+        starts[b].spread = PrincipalAxis(starts[b].sums, starts[b].axis);
+    }
+}
+
+// The start: the two pixels at the ends of the principal axis.
+template <class K>
+void StartColorEndPoints(const uint32_t* pixels, const float* axis, uint16_t* c0, uint16_t* c1) {
     int low, high;
-    K::axisEnds(pixels, v, &low, &high);
+    K::axisEnds(pixels, axis, &low, &high);
     int32_t a[3], b[3];
     for (int c = 0; c < 3; ++c) {
         a[c] = Channel(pixels[high], c);
@@ -307,7 +333,6 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, uint16_t
     }
     *c0 = PackNearest565(a);
     *c1 = PackNearest565(b);
-    return true;
 }
 
 // For one byte, the pair of codes of `bits` bits whose two-thirds blend (index 2 of a
@@ -369,14 +394,15 @@ void SolidColorHalf(uint32_t color, uint8_t* block) {
 }
 
 template <class K>
-void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block) {
-    BlockSums sums;
-    K::blockSums(pixels, &sums);
-    uint16_t a, b;
-    if (!StartColorEndPoints<K>(pixels, sums, &a, &b)) {
+void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
+                      const ColorStart& start) {
+    const BlockSums& sums = start.sums;
+    if (!start.spread) {
         SolidColorHalf(pixels[0], block);
         return;
     }
+    uint16_t a, b;
+    StartColorEndPoints<K>(pixels, start.axis, &a, &b);
     ColorTrial best = TryColors<K>(pixels, a, b);
     ColorTrial current = best;
     for (uint32_t pass = 0; pass < passes && best.error != 0; ++pass) {
@@ -513,7 +539,8 @@ void RoundedExplicitAlphaHalf(const uint32_t* pixels, uint8_t* block) {
 }
 
 template <class K>
-void EncodeRefinedBlock(D3DFORMAT format, const uint32_t* pixels, uint32_t passes, uint8_t* block) {
+void EncodeRefinedBlock(D3DFORMAT format, const uint32_t* pixels, uint32_t passes, uint8_t* block,
+                        const ColorStart& start) {
     if (format == D3DFMT_DXT1) {
         for (int i = 0; i < 16; ++i) {
             if ((pixels[i] >> 24) < 128) {
@@ -523,7 +550,7 @@ void EncodeRefinedBlock(D3DFORMAT format, const uint32_t* pixels, uint32_t passe
                 return;
             }
         }
-        RefinedColorHalf<K>(pixels, passes, block);
+        RefinedColorHalf<K>(pixels, passes, block, start);
         return;
     }
     if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
@@ -531,15 +558,21 @@ void EncodeRefinedBlock(D3DFORMAT format, const uint32_t* pixels, uint32_t passe
     } else {
         RefinedAlphaHalf<K>(pixels, passes, block);
     }
-    RefinedColorHalf<K>(pixels, passes, block + 8);
+    RefinedColorHalf<K>(pixels, passes, block + 8, start);
 }
 
 template <class K>
 void EncodeRefinedBlocksWith(D3DFORMAT format, const uint32_t (*pixels)[16], uint32_t count,
                              uint32_t passes, uint8_t* blocks) {
     const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-    for (uint32_t b = 0; b < count; ++b) {
-        EncodeRefinedBlock<K>(format, pixels[b], passes, blocks + size_t(b) * blockBytes);
+    for (uint32_t first = 0; first < count; first += START_GROUP) {
+        const uint32_t n = count - first < START_GROUP ? count - first : START_GROUP;
+        ColorStart starts[START_GROUP];
+        K::colorStarts(pixels + first, n, starts);
+        for (uint32_t b = first; b < first + n; ++b) {
+            EncodeRefinedBlock<K>(format, pixels[b], passes, blocks + size_t(b) * blockBytes,
+                                  starts[b - first]);
+        }
     }
 }
 
@@ -619,6 +652,63 @@ __attribute__((target("avx2"))) void BlockSumsLanes(const uint32_t* pixels, Bloc
     for (int k = 0; k < 3; ++k) out->sum[k] = sums[k];
     for (int k = 0; k < 5; ++k) out->products[k] = sums[3 + k];
     out->products[5] = more[0];
+}
+
+// The starts of up to eight blocks, a block in each lane: the same float operations, in the same
+// order, as PrincipalAxis; a lane whose rounds end early keeps its axis.
+__attribute__((target("avx2"))) void ColorStartsLanes(const uint32_t (*pixels)[16], uint32_t count,
+                                                      ColorStart* starts) {
+    alignas(32) int32_t cov[6][8] = {};
+    const int rows[6] = {0, 0, 0, 1, 1, 2}, cols[6] = {0, 1, 2, 1, 2, 2};
+    for (uint32_t b = 0; b < count; ++b) {
+        const BlockSums& sums = starts[b].sums;
+        BlockSumsLanes(pixels[b], &starts[b].sums);
+        for (int k = 0; k < 6; ++k) {
+            cov[k][b] = 16 * sums.products[k] - sums.sum[rows[k]] * sums.sum[cols[k]];
+        }
+    }
+    const __m256 unit = _mm256_set1_ps(1.0f / 65536.0f);
+    __m256 m[3][3];
+    for (int k = 0; k < 6; ++k) {
+        const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(cov[k]));
+        m[rows[k]][cols[k]] = m[cols[k]][rows[k]] = _mm256_mul_ps(_mm256_cvtepi32_ps(c), unit);
+    }
+    // widest as in the plain loop: a later diagonal replaces only when strictly larger.
+    __m256 wide = m[0][0], v[3] = {m[0][0], m[1][0], m[2][0]};
+    for (int c = 1; c < 3; ++c) {
+        const __m256 larger = _mm256_cmp_ps(m[c][c], wide, _CMP_GT_OQ);
+        wide = _mm256_blendv_ps(wide, m[c][c], larger);
+        for (int r = 0; r < 3; ++r) v[r] = _mm256_blendv_ps(v[r], m[r][c], larger);
+    }
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 spread = _mm256_cmp_ps(wide, zero, _CMP_NEQ_UQ);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 running = spread;
+    for (int round = 0; round < POWER_ROUNDS; ++round) {
+        __m256 w[3];
+        for (int r = 0; r < 3; ++r) {
+            const __m256 s =
+                _mm256_add_ps(_mm256_mul_ps(m[r][0], v[0]), _mm256_mul_ps(m[r][1], v[1]));
+            w[r] = _mm256_add_ps(s, _mm256_mul_ps(m[r][2], v[2]));
+        }
+        // The magnitudes are finite and not negative zero, so max is the plain loop's choice.
+        __m256 largest = _mm256_and_ps(w[0], magnitude);
+        largest = _mm256_max_ps(largest, _mm256_and_ps(w[1], magnitude));
+        largest = _mm256_max_ps(largest, _mm256_and_ps(w[2], magnitude));
+        running = _mm256_and_ps(running, _mm256_cmp_ps(largest, zero, _CMP_NEQ_UQ));
+        if (_mm256_movemask_ps(running) == 0) break;
+        const __m256 scale = _mm256_div_ps(one, _mm256_blendv_ps(one, largest, running));
+        for (int r = 0; r < 3; ++r)
+            v[r] = _mm256_blendv_ps(v[r], _mm256_mul_ps(w[r], scale), running);
+    }
+    alignas(32) float axis[3][8];
+    for (int r = 0; r < 3; ++r) _mm256_store_ps(axis[r], v[r]);
+    const uint32_t spreadMask = uint32_t(_mm256_movemask_ps(spread));
+    for (uint32_t b = 0; b < count; ++b) {
+        starts[b].spread = (spreadMask >> b) & 1;
+        for (int r = 0; r < 3; ++r) starts[b].axis[r] = axis[r][b];
+    }
 }
 
 // The same float operations, in the same order, as AxisPosition in each lane.
@@ -748,8 +838,9 @@ bool HasAvx2() {
 }
 
 struct LaneKernels {
-    __attribute__((target("avx2"))) static void blockSums(const uint32_t* pixels, BlockSums* out) {
-        BlockSumsLanes(pixels, out);
+    __attribute__((target("avx2"))) static void colorStarts(const uint32_t (*pixels)[16],
+                                                            uint32_t count, ColorStart* starts) {
+        ColorStartsLanes(pixels, count, starts);
     }
     __attribute__((target("avx2"))) static void axisEnds(const uint32_t* pixels, const float* axis,
                                                          int* low, int* high) {
