@@ -29,6 +29,17 @@ struct BlockSums {
 
 // Sums for the least-squares solve of a colour half, wa = 3 - the position of each pixel's index
 // along colour0 -> colour1 (in thirds): sum of wa, of wa squared and of wa times each channel.
+// The colour start of a block: its sums, and the principal axis of its colours when they differ.
+struct ColorStart {
+    BlockSums sums;
+    float axis[3];
+    bool spread;
+};
+
+// Blocks whose starts are found together (eight lanes of the AVX2 form).
+constexpr uint32_t START_GROUP = 8;
+constexpr int POWER_ROUNDS = 4;
+
 struct ColorMoments {
     int32_t wa, waa, wax[3];
 };
@@ -39,20 +50,17 @@ struct AlphaMoments {
     int32_t aa, ab, bb, ax, bx;
 };
 
-// The loops over the 16 pixels, in a plain and an AVX2 form giving the same integers.
-struct Kernels {
-    void (*blockSums)(const uint32_t* pixels, BlockSums* out);
-    // The first pixel with the lowest and with the highest (b v0 + g v1) + r v2.
-    void (*axisEnds)(const uint32_t* pixels, const float* axis, int* low, int* high);
-    // palette: four 0x00RRGGBB colours in index order. Returns the sum of squared channel
-    // differences to the nearest colours (the lower index on ties); *indices gets the 32 index
-    // bits, pixel 0 lowest.
-    uint32_t (*chooseColor)(const uint32_t* pixels, const uint32_t* palette, uint32_t* indices,
-                            ColorMoments* moments);
-    // levels: the eight alpha levels in code order; weights: the (wa, wb) of each code.
-    uint32_t (*chooseAlpha)(const uint32_t* pixels, const uint32_t* levels,
-                            const int32_t (*weights)[2], uint64_t* codes, AlphaMoments* moments);
-};
+// The loops over the 16 pixels, in a plain and an AVX2 form giving the same integers. A form is
+// a type K with these static functions; the passes are templates over it, so the AVX2 form can
+// be compiled into one AVX2 function with no calls through pointers:
+//   colorStarts(pixels, count, ColorStart*): the starts of up to START_GROUP blocks.
+//   axisEnds(pixels, axis, low, high): the first pixel with the lowest and with the highest
+//     (b v0 + g v1) + r v2.
+//   chooseColor(pixels, palette, indices, ColorMoments*): palette, four 0x00RRGGBB colours in
+//     index order. Returns the sum of squared channel differences to the nearest colours (the
+//     lower index on ties); *indices gets the 32 index bits, pixel 0 lowest.
+//   chooseAlpha(pixels, levels, weights, codes, AlphaMoments*): levels, the eight alpha levels
+//     in code order; weights, the (wa, wb) of each code.
 
 // Channel k of a packed pixel: 0 blue, 1 green, 2 red, 3 alpha.
 int32_t Channel(uint32_t color, int k) {
@@ -151,8 +159,25 @@ uint32_t ChooseAlphaPlain(const uint32_t* pixels, const uint32_t* levels,
     return total;
 }
 
-constexpr Kernels PLAIN_KERNELS = {BlockSumsPlain, AxisEndsPlain, ChooseColorPlain,
-                                   ChooseAlphaPlain};
+void PlainColorStarts(const uint32_t (*pixels)[16], uint32_t count, ColorStart* starts);
+
+struct PlainKernels {
+    static void colorStarts(const uint32_t (*pixels)[16], uint32_t count, ColorStart* starts) {
+        PlainColorStarts(pixels, count, starts);
+    }
+    static void axisEnds(const uint32_t* pixels, const float* axis, int* low, int* high) {
+        AxisEndsPlain(pixels, axis, low, high);
+    }
+    static uint32_t chooseColor(const uint32_t* pixels, const uint32_t* palette, uint32_t* indices,
+                                ColorMoments* moments) {
+        return ChooseColorPlain(pixels, palette, indices, moments);
+    }
+    static uint32_t chooseAlpha(const uint32_t* pixels, const uint32_t* levels,
+                                const int32_t (*weights)[2], uint64_t* codes,
+                                AlphaMoments* moments) {
+        return ChooseAlphaPlain(pixels, levels, weights, codes, moments);
+    }
+};
 
 // For each byte, the code of `bits` bits whose widened value (top bits repeated below) is
 // nearest; the lower code on ties.
@@ -222,11 +247,12 @@ struct ColorTrial {
 };
 
 // A four-colour block from two end points in either order (colour0 the larger).
-ColorTrial TryColors(const uint32_t* pixels, uint16_t a, uint16_t b, const Kernels& kernels) {
+template <class K>
+ColorTrial TryColors(const uint32_t* pixels, uint16_t a, uint16_t b) {
     ColorTrial trial = {a > b ? a : b, a > b ? b : a, 0, 0, {}};
     uint32_t palette[4];
     ColorPalette(trial.c0, trial.c1, palette);
-    trial.error = kernels.chooseColor(pixels, palette, &trial.indices, &trial.moments);
+    trial.error = K::chooseColor(pixels, palette, &trial.indices, &trial.moments);
     return trial;
 }
 
@@ -255,11 +281,9 @@ bool SolveColorEndPoints(const ColorMoments& m, const int32_t* sum, uint16_t* c0
     return true;
 }
 
-// The start: the two pixels at the ends of the principal axis of the block's colours, found by
-// a few rounds of power iteration on the covariance. False when the covariance is zero (one
-// colour).
-bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, const Kernels& kernels,
-                         uint16_t* c0, uint16_t* c1) {
+// The principal axis of the block's colours, found by a few rounds of power iteration on the
+// covariance. False when the covariance is zero (one colour).
+bool PrincipalAxis(const BlockSums& sums, float* axis) {
     // 16 times the covariance: 16 * sum(x y) - sum(x) sum(y), at most 16 * 16 * 255^2.
     float m[3][3];
     const int rows[6] = {0, 0, 0, 1, 1, 2}, cols[6] = {0, 1, 2, 1, 2, 2};
@@ -273,7 +297,7 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, const Ke
     }
     if (m[widest][widest] == 0.0f) return false;
     float v[3] = {m[0][widest], m[1][widest], m[2][widest]};
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < POWER_ROUNDS; ++round) {
         float w[3];
         for (int r = 0; r < 3; ++r) {
             const float s = m[r][0] * v[0] + m[r][1] * v[1];
@@ -286,8 +310,22 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, const Ke
         const float scale = 1.0f / largest;
         for (int r = 0; r < 3; ++r) v[r] = w[r] * scale;
     }
+    for (int r = 0; r < 3; ++r) axis[r] = v[r];
+    return true;
+}
+
+void PlainColorStarts(const uint32_t (*pixels)[16], uint32_t count, ColorStart* starts) {
+    for (uint32_t b = 0; b < count; ++b) {
+        BlockSumsPlain(pixels[b], &starts[b].sums);
+        starts[b].spread = PrincipalAxis(starts[b].sums, starts[b].axis);
+    }
+}
+
+// The start: the two pixels at the ends of the principal axis.
+template <class K>
+void StartColorEndPoints(const uint32_t* pixels, const float* axis, uint16_t* c0, uint16_t* c1) {
     int low, high;
-    kernels.axisEnds(pixels, v, &low, &high);
+    K::axisEnds(pixels, axis, &low, &high);
     int32_t a[3], b[3];
     for (int c = 0; c < 3; ++c) {
         a[c] = Channel(pixels[high], c);
@@ -295,7 +333,6 @@ bool StartColorEndPoints(const uint32_t* pixels, const BlockSums& sums, const Ke
     }
     *c0 = PackNearest565(a);
     *c1 = PackNearest565(b);
-    return true;
 }
 
 // For one byte, the pair of codes of `bits` bits whose two-thirds blend (index 2 of a
@@ -356,21 +393,23 @@ void SolidColorHalf(uint32_t color, uint8_t* block) {
     }
 }
 
+template <class K>
 void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
-                      const Kernels& kernels) {
-    BlockSums sums;
-    kernels.blockSums(pixels, &sums);
-    uint16_t a, b;
-    if (!StartColorEndPoints(pixels, sums, kernels, &a, &b)) {
+                      const ColorStart& start) {
+    const BlockSums& sums = start.sums;
+    if (!start.spread) {
         SolidColorHalf(pixels[0], block);
         return;
     }
-    ColorTrial best = TryColors(pixels, a, b, kernels);
+    uint16_t a, b;
+    StartColorEndPoints<K>(pixels, start.axis, &a, &b);
+    ColorTrial best = TryColors<K>(pixels, a, b);
     ColorTrial current = best;
     for (uint32_t pass = 0; pass < passes && best.error != 0; ++pass) {
         if (!SolveColorEndPoints(current.moments, sums.sum, &a, &b)) break;
-        const ColorTrial next = TryColors(pixels, a, b, kernels);
-        if (next.c0 == current.c0 && next.c1 == current.c1) break;
+        // The same end points choose the same indices: nothing more to gain.
+        if ((a > b ? a : b) == current.c0 && (a > b ? b : a) == current.c1) break;
+        const ColorTrial next = TryColors<K>(pixels, a, b);
         if (next.error >= best.error) break;
         best = current = next;
     }
@@ -387,7 +426,7 @@ void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
                     const uint16_t field = e[end] & FIELD_MASK[f];
                     if (step < 0 ? field == 0 : field == FIELD_MASK[f]) continue;
                     e[end] = uint16_t(step < 0 ? e[end] - FIELD_ONE[f] : e[end] + FIELD_ONE[f]);
-                    const ColorTrial trial = TryColors(pixels, e[0], e[1], kernels);
+                    const ColorTrial trial = TryColors<K>(pixels, e[0], e[1]);
                     if (trial.error < best.error) best = trial;
                 }
             }
@@ -399,7 +438,7 @@ void RefinedColorHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
         uint32_t mean = 0;
         for (int c = 0; c < 3; ++c) mean |= uint32_t((sums.sum[c] + 8) / 16) << (8 * c);
         SolidEndPoints(mean, &a, &b);
-        const ColorTrial blend = TryColors(pixels, a, b, kernels);
+        const ColorTrial blend = TryColors<K>(pixels, a, b);
         if (blend.error < best.error) best = blend;
     }
     StoreColorHalf(best.c0, best.c1, best.indices, block);
@@ -413,13 +452,13 @@ struct AlphaTrial {
 };
 
 // The eight-level mode when a0 > a1, the six-level mode otherwise.
-AlphaTrial TryAlpha(const uint32_t* pixels, int32_t a0, int32_t a1, const Kernels& kernels) {
+template <class K>
+AlphaTrial TryAlpha(const uint32_t* pixels, int32_t a0, int32_t a1) {
     AlphaTrial trial = {a0, a1, 0, 0, {}};
     uint32_t levels[8];
     AlphaLevels(uint32_t(a0), uint32_t(a1), levels);
-    trial.error =
-        kernels.chooseAlpha(pixels, levels, a0 > a1 ? EIGHT_LEVEL_WEIGHTS : SIX_LEVEL_WEIGHTS,
-                            &trial.codes, &trial.moments);
+    trial.error = K::chooseAlpha(pixels, levels, a0 > a1 ? EIGHT_LEVEL_WEIGHTS : SIX_LEVEL_WEIGHTS,
+                                 &trial.codes, &trial.moments);
     return trial;
 }
 
@@ -439,8 +478,8 @@ void Keep(AlphaTrial* best, const AlphaTrial& trial) {
 
 // Passes of the eight-level mode from its extremes, the neighbours of the best end points, then
 // the six-level mode (0 and 255 exact) when the block holds either.
-void RefinedAlphaHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
-                      const Kernels& kernels) {
+template <class K>
+void RefinedAlphaHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block) {
     int32_t lowest = 255, highest = 0, lo = 255, hi = 0;
     for (int i = 0; i < 16; ++i) {
         const int32_t a = Channel(pixels[i], 3);
@@ -453,13 +492,13 @@ void RefinedAlphaHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
     }
     AlphaTrial best = {highest, lowest, 0, 0, {}};
     if (lowest != highest) {
-        best = TryAlpha(pixels, highest, lowest, kernels);
+        best = TryAlpha<K>(pixels, highest, lowest);
         AlphaTrial current = best;
         for (uint32_t pass = 0; pass < passes && best.error != 0; ++pass) {
             int32_t a0, a1;
             if (!SolveAlphaEndPoints(current.moments, 7, &a0, &a1) || a0 <= a1) break;
             if (a0 == current.a0 && a1 == current.a1) break;
-            const AlphaTrial next = TryAlpha(pixels, a0, a1, kernels);
+            const AlphaTrial next = TryAlpha<K>(pixels, a0, a1);
             if (next.error >= best.error) break;
             best = current = next;
         }
@@ -470,14 +509,14 @@ void RefinedAlphaHalf(const uint32_t* pixels, uint32_t passes, uint8_t* block,
             for (int32_t d1 = -1; d1 <= 1; ++d1) {
                 const int32_t a0 = centre.a0 + d0, a1 = centre.a1 + d1;
                 if ((d0 == 0 && d1 == 0) || a0 > 255 || a1 < 0 || a0 <= a1) continue;
-                Keep(&best, TryAlpha(pixels, a0, a1, kernels));
+                Keep(&best, TryAlpha<K>(pixels, a0, a1));
             }
         }
         if (best.error != 0 && (lowest == 0 || highest == 255) && lo <= hi) {
-            AlphaTrial six = TryAlpha(pixels, lo, hi, kernels);
+            AlphaTrial six = TryAlpha<K>(pixels, lo, hi);
             int32_t a0, a1;
             if (SolveAlphaEndPoints(six.moments, 5, &a0, &a1) && a0 <= a1) {
-                const AlphaTrial solved = TryAlpha(pixels, a0, a1, kernels);
+                const AlphaTrial solved = TryAlpha<K>(pixels, a0, a1);
                 if (solved.error < six.error) six = solved;
             }
             Keep(&best, six);
@@ -499,8 +538,9 @@ void RoundedExplicitAlphaHalf(const uint32_t* pixels, uint8_t* block) {
     }
 }
 
+template <class K>
 void EncodeRefinedBlock(D3DFORMAT format, const uint32_t* pixels, uint32_t passes, uint8_t* block,
-                        const Kernels& kernels) {
+                        const ColorStart& start) {
     if (format == D3DFMT_DXT1) {
         for (int i = 0; i < 16; ++i) {
             if ((pixels[i] >> 24) < 128) {
@@ -510,22 +550,29 @@ void EncodeRefinedBlock(D3DFORMAT format, const uint32_t* pixels, uint32_t passe
                 return;
             }
         }
-        RefinedColorHalf(pixels, passes, block, kernels);
+        RefinedColorHalf<K>(pixels, passes, block, start);
         return;
     }
     if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
         RoundedExplicitAlphaHalf(pixels, block);
     } else {
-        RefinedAlphaHalf(pixels, passes, block, kernels);
+        RefinedAlphaHalf<K>(pixels, passes, block);
     }
-    RefinedColorHalf(pixels, passes, block + 8, kernels);
+    RefinedColorHalf<K>(pixels, passes, block + 8, start);
 }
 
+template <class K>
 void EncodeRefinedBlocksWith(D3DFORMAT format, const uint32_t (*pixels)[16], uint32_t count,
-                             uint32_t passes, uint8_t* blocks, const Kernels& kernels) {
+                             uint32_t passes, uint8_t* blocks) {
     const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-    for (uint32_t b = 0; b < count; ++b) {
-        EncodeRefinedBlock(format, pixels[b], passes, blocks + size_t(b) * blockBytes, kernels);
+    for (uint32_t first = 0; first < count; first += START_GROUP) {
+        const uint32_t n = count - first < START_GROUP ? count - first : START_GROUP;
+        ColorStart starts[START_GROUP];
+        K::colorStarts(pixels + first, n, starts);
+        for (uint32_t b = first; b < first + n; ++b) {
+            EncodeRefinedBlock<K>(format, pixels[b], passes, blocks + size_t(b) * blockBytes,
+                                  starts[b - first]);
+        }
     }
 }
 
@@ -605,6 +652,63 @@ __attribute__((target("avx2"))) void BlockSumsLanes(const uint32_t* pixels, Bloc
     for (int k = 0; k < 3; ++k) out->sum[k] = sums[k];
     for (int k = 0; k < 5; ++k) out->products[k] = sums[3 + k];
     out->products[5] = more[0];
+}
+
+// The starts of up to eight blocks, a block in each lane: the same float operations, in the same
+// order, as PrincipalAxis; a lane whose rounds end early keeps its axis.
+__attribute__((target("avx2"))) void ColorStartsLanes(const uint32_t (*pixels)[16], uint32_t count,
+                                                      ColorStart* starts) {
+    alignas(32) int32_t cov[6][8] = {};
+    const int rows[6] = {0, 0, 0, 1, 1, 2}, cols[6] = {0, 1, 2, 1, 2, 2};
+    for (uint32_t b = 0; b < count; ++b) {
+        const BlockSums& sums = starts[b].sums;
+        BlockSumsLanes(pixels[b], &starts[b].sums);
+        for (int k = 0; k < 6; ++k) {
+            cov[k][b] = 16 * sums.products[k] - sums.sum[rows[k]] * sums.sum[cols[k]];
+        }
+    }
+    const __m256 unit = _mm256_set1_ps(1.0f / 65536.0f);
+    __m256 m[3][3];
+    for (int k = 0; k < 6; ++k) {
+        const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(cov[k]));
+        m[rows[k]][cols[k]] = m[cols[k]][rows[k]] = _mm256_mul_ps(_mm256_cvtepi32_ps(c), unit);
+    }
+    // widest as in the plain loop: a later diagonal replaces only when strictly larger.
+    __m256 wide = m[0][0], v[3] = {m[0][0], m[1][0], m[2][0]};
+    for (int c = 1; c < 3; ++c) {
+        const __m256 larger = _mm256_cmp_ps(m[c][c], wide, _CMP_GT_OQ);
+        wide = _mm256_blendv_ps(wide, m[c][c], larger);
+        for (int r = 0; r < 3; ++r) v[r] = _mm256_blendv_ps(v[r], m[r][c], larger);
+    }
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 spread = _mm256_cmp_ps(wide, zero, _CMP_NEQ_UQ);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 running = spread;
+    for (int round = 0; round < POWER_ROUNDS; ++round) {
+        __m256 w[3];
+        for (int r = 0; r < 3; ++r) {
+            const __m256 s =
+                _mm256_add_ps(_mm256_mul_ps(m[r][0], v[0]), _mm256_mul_ps(m[r][1], v[1]));
+            w[r] = _mm256_add_ps(s, _mm256_mul_ps(m[r][2], v[2]));
+        }
+        // The magnitudes are finite and not negative zero, so max is the plain loop's choice.
+        __m256 largest = _mm256_and_ps(w[0], magnitude);
+        largest = _mm256_max_ps(largest, _mm256_and_ps(w[1], magnitude));
+        largest = _mm256_max_ps(largest, _mm256_and_ps(w[2], magnitude));
+        running = _mm256_and_ps(running, _mm256_cmp_ps(largest, zero, _CMP_NEQ_UQ));
+        if (_mm256_movemask_ps(running) == 0) break;
+        const __m256 scale = _mm256_div_ps(one, _mm256_blendv_ps(one, largest, running));
+        for (int r = 0; r < 3; ++r)
+            v[r] = _mm256_blendv_ps(v[r], _mm256_mul_ps(w[r], scale), running);
+    }
+    alignas(32) float axis[3][8];
+    for (int r = 0; r < 3; ++r) _mm256_store_ps(axis[r], v[r]);
+    const uint32_t spreadMask = uint32_t(_mm256_movemask_ps(spread));
+    for (uint32_t b = 0; b < count; ++b) {
+        starts[b].spread = (spreadMask >> b) & 1;
+        for (int r = 0; r < 3; ++r) starts[b].axis[r] = axis[r][b];
+    }
 }
 
 // The same float operations, in the same order, as AxisPosition in each lane.
@@ -733,8 +837,39 @@ bool HasAvx2() {
     return HasCpuFeature(CPU_AVX2);
 }
 
-constexpr Kernels AVX2_KERNELS = {BlockSumsLanes, AxisEndsLanes, ChooseColorLanes,
-                                  ChooseAlphaLanes};
+struct LaneKernels {
+    __attribute__((target("avx2"))) static void colorStarts(const uint32_t (*pixels)[16],
+                                                            uint32_t count, ColorStart* starts) {
+        ColorStartsLanes(pixels, count, starts);
+    }
+    __attribute__((target("avx2"))) static void axisEnds(const uint32_t* pixels, const float* axis,
+                                                         int* low, int* high) {
+        AxisEndsLanes(pixels, axis, low, high);
+    }
+    __attribute__((target("avx2"))) static uint32_t chooseColor(const uint32_t* pixels,
+                                                                const uint32_t* palette,
+                                                                uint32_t* indices,
+                                                                ColorMoments* moments) {
+        return ChooseColorLanes(pixels, palette, indices, moments);
+    }
+    __attribute__((target("avx2"))) static uint32_t chooseAlpha(const uint32_t* pixels,
+                                                                const uint32_t* levels,
+                                                                const int32_t (*weights)[2],
+                                                                uint64_t* codes,
+                                                                AlphaMoments* moments) {
+        return ChooseAlphaLanes(pixels, levels, weights, codes, moments);
+    }
+};
+
+// The passes and the lanes compiled as one AVX2 function, so the kernels' sums stay in registers.
+// The scalar arithmetic is the plain form's: no fused multiply-add is enabled.
+__attribute__((target("avx2"), flatten)) void EncodeRefinedBlocksLanes(D3DFORMAT format,
+                                                                       const uint32_t (*pixels)[16],
+                                                                       uint32_t count,
+                                                                       uint32_t passes,
+                                                                       uint8_t* blocks) {
+    EncodeRefinedBlocksWith<LaneKernels>(format, pixels, count, passes, blocks);
+}
 
 }  // namespace
 
@@ -744,21 +879,24 @@ namespace {
 bool HasAvx2() {
     return false;
 }
-constexpr Kernels AVX2_KERNELS = PLAIN_KERNELS;
+void EncodeRefinedBlocksLanes(D3DFORMAT format, const uint32_t (*pixels)[16], uint32_t count,
+                              uint32_t passes, uint8_t* blocks) {
+    EncodeRefinedBlocksWith<PlainKernels>(format, pixels, count, passes, blocks);
+}
 }  // namespace
 
 #endif
 
 void EncodeRefinedBlocksPlain(D3DFORMAT format, const uint32_t (*pixels)[16], uint32_t count,
                               uint32_t passes, uint8_t* blocks) {
-    EncodeRefinedBlocksWith(format, pixels, count, passes, blocks, PLAIN_KERNELS);
+    EncodeRefinedBlocksWith<PlainKernels>(format, pixels, count, passes, blocks);
 }
 
 bool EncodeRefinedBlocksAvx2(D3DFORMAT format, const uint32_t (*pixels)[16], uint32_t count,
                              uint32_t passes, uint8_t* blocks) {
     if (!HasAvx2()) return false;
     NoteWideForm(CPU_AVX2);
-    EncodeRefinedBlocksWith(format, pixels, count, passes, blocks, AVX2_KERNELS);
+    EncodeRefinedBlocksLanes(format, pixels, count, passes, blocks);
     return true;
 }
 
