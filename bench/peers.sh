@@ -7,7 +7,7 @@
 # ImageMagick's DDS writer run N at a time (one thread each; it writes mip levels only for
 # power-of-two sizes, so its files hold level 0 alone), at N = 1 and N = all cores. Reports
 # images per second and the mean PSNR of level 0 against the source (ImageMagick's compare,
-# decoding every output the same way). Each figure is the faster of two rounds.
+# decoding every output the same way). Each figure is the fastest of three rounds.
 set -euo pipefail
 BUILD=${1:-build-bench}
 TESSARY=$BUILD/cli/tessary
@@ -69,10 +69,10 @@ echo "$COUNT photographs, $(du -sh "$WORK/src" | cut -f1), $CORES cores, load av
 printf "%-12s %4s %10s %10s %8s\n" tool N seconds images/s PSNR
 for n in 1 "$CORES"; do
     for tool in tessary-fast tessary-high nvcompress magick; do
-        # The faster of two rounds: on a virtual machine the first program to touch memory the
+        # The fastest of three rounds: on a virtual machine the first program to touch memory the
         # host has taken back pays for it again, whichever program that is.
         elapsed=
-        for round in 1 2; do
+        for round in 1 2 3; do
             start=$(seconds)
             run_tool $tool "$n" "$WORK/$tool-$n" >/dev/null 2>&1
             end=$(seconds)
