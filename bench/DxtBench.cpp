@@ -99,6 +99,16 @@ double BlocksPsnr(const std::vector<uint32_t>& picture, uint32_t w, uint32_t h,
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The PSNR of a compressed surface's blocks against the picture, as the workload's counter.
+void RecordSurfacePsnr(benchmark::State& state, IDirect3DSurface8* surface,
+                       const std::vector<uint32_t>& picture, uint32_t w, uint32_t h, bool dxt5) {
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return;
+    state.counters["PSNR_dB"] = BlocksPsnr(picture, w, h, static_cast<const uint8_t*>(locked.pBits),
+                                           size_t(locked.Pitch), dxt5);
+    surface->UnlockRect();
+}
+
 void BM_ConvertDxt(benchmark::State& state, bool dxt5) {
     const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
     const std::vector<uint32_t> source = DxtSource(w, h, dxt5);
@@ -118,12 +128,7 @@ void BM_ConvertDxt(benchmark::State& state, bool dxt5) {
             return;
         }
     }
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        state.counters["PSNR_dB"] = BlocksPsnr(
-            source, w, h, static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch), dxt5);
-        surface->UnlockRect();
-    }
+    RecordSurfacePsnr(state, surface.Get(), source, w, h, dxt5);
     SetMegapixels(state, double(w) * h);
 }
 
@@ -164,12 +169,7 @@ void BM_CompressSurface(benchmark::State& state, bool dxt5, DWORD quality) {
             return;
         }
     }
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        state.counters["PSNR_dB"] = BlocksPsnr(
-            source, w, h, static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch), dxt5);
-        surface->UnlockRect();
-    }
+    RecordSurfacePsnr(state, surface.Get(), source, w, h, dxt5);
     SetMegapixels(state, double(w) * h);
 }
 
