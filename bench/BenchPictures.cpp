@@ -82,11 +82,12 @@ std::vector<uint8_t> EncodePng(const std::vector<uint32_t>& argb, uint32_t width
 }
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height,
-                                int quality) {
+                                int quality, bool progressive) {
     JpegOptions o;  // libjpeg's 2 x 2 luma sampling: 4:2:0
     o.width = width;
     o.height = height;
     o.quality = quality;
+    o.progressive = progressive;
     return WriteJpeg(o, [&](uint32_t y, uint8_t* row) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t c = argb[size_t(y) * width + x];

@@ -15,7 +15,7 @@ std::vector<uint8_t> EncodeBmp24(const std::vector<uint32_t>& argb, uint32_t wid
 std::vector<uint8_t> EncodePng(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height,
                                bool alpha);
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height,
-                                int quality);
+                                int quality, bool progressive = false);
 std::vector<uint8_t> EncodeTga(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height,
                                bool runLength);
 std::vector<uint8_t> EncodePpm(const std::vector<uint32_t>& argb, uint32_t width, uint32_t height);

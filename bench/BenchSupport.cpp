@@ -19,6 +19,8 @@ const char* BenchFileName(BenchFile file) {
             return "png_rgba";
         case BenchFile::Jpeg:
             return "jpeg_q90";
+        case BenchFile::JpegProgressive:
+            return "jpeg_progressive";
         case BenchFile::TgaRaw:
             return "tga_raw";
         case BenchFile::TgaRle:
@@ -55,6 +57,9 @@ const std::vector<uint8_t>& BenchEncoded(BenchFile file, uint32_t width, uint32_
             break;
         case BenchFile::Jpeg:
             bytes = EncodeJpeg(p, width, height, 90);
+            break;
+        case BenchFile::JpegProgressive:
+            bytes = EncodeJpeg(p, width, height, 90, true);
             break;
         case BenchFile::TgaRaw:
             bytes = EncodeTga(p, width, height, false);

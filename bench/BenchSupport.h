@@ -10,7 +10,17 @@
 
 #include "gfx/D3D8.h"
 
-enum class BenchFile { Bmp24, PngRgb, PngRgba, Jpeg, TgaRaw, TgaRle, Ppm, DdsDxt1 };
+enum class BenchFile {
+    Bmp24,
+    PngRgb,
+    PngRgba,
+    Jpeg,
+    JpegProgressive,
+    TgaRaw,
+    TgaRle,
+    Ppm,
+    DdsDxt1
+};
 
 const char* BenchFileName(BenchFile file);
 const std::vector<uint32_t>& BenchPicture(uint32_t width, uint32_t height);

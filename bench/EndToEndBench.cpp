@@ -8,6 +8,7 @@
 #include "bench/BenchPictures.h"
 #include "bench/BenchSupport.h"
 #include "bench/PeakMemory.h"
+#include "pixel/PixelRegion.h"
 #include "texture/TextureFromFile.h"
 
 namespace {
@@ -27,6 +28,36 @@ void BM_TextureFromFile(benchmark::State& state, BenchFile file) {
         texture->Release();
     }
     state.counters["peak_MB"] = double(PeakMemoryBytes()) / (1024.0 * 1024.0);
+    SetMegapixels(state, double(w) * h);
+}
+
+// A one-level A8R8G8B8 texture, as a tool that compresses the levels itself asks for.
+void BM_TextureAsArgb(benchmark::State& state, BenchFile file) {
+    const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
+    const auto& bytes = BenchEncoded(file, w, h);
+    IDirect3DDevice8* device = BenchDevice();
+    for (auto _ : state) {
+        IDirect3DTexture8* texture = nullptr;
+        if (FAILED(TextureFromMemoryEx(device, bytes.data(), UINT(bytes.size()), USE_DEFAULT,
+                                       USE_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                       USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr, &texture))) {
+            state.SkipWithError("texture creation failed");
+            break;
+        }
+        texture->Release();
+    }
+    SetMegapixels(state, double(w) * h);
+}
+
+// libjpeg decoding into a new 32-bit picture.
+void BM_BaselineLibjpegNewPicture(benchmark::State& state, BenchFile file) {
+    const uint32_t w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
+    const auto& bytes = BenchEncoded(file, w, h);
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> picture(new uint8_t[size_t(w) * h * 4]);
+        DecodeJpegBgrx(bytes, picture.get());
+        benchmark::DoNotOptimize(picture.get());
+    }
     SetMegapixels(state, double(w) * h);
 }
 
@@ -62,6 +93,18 @@ BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)->Apply(PictureS
 BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)
     ->Args({8192, 8192})
     ->MinWarmUpTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextureAsArgb, jpeg_q90, BenchFile::Jpeg)
+    ->Args({4096, 4096})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextureAsArgb, jpeg_progressive, BenchFile::JpegProgressive)
+    ->Args({4096, 4096})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BaselineLibjpegNewPicture, jpeg_q90, BenchFile::Jpeg)
+    ->Args({4096, 4096})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BaselineLibjpegNewPicture, jpeg_progressive, BenchFile::JpegProgressive)
+    ->Args({4096, 4096})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextureFromFile, tga_raw, BenchFile::TgaRaw)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, tga_rle, BenchFile::TgaRle)->Apply(PictureSizes);

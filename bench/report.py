@@ -29,6 +29,7 @@ BASELINES = [
     (r"BM_Linear(Down|Up)", r"BM_BaselinePixmanBilinear\1"),
     (r"BM_MipChain/.*", r"BM_BaselineMipLoop"),
     (r"BM_TextureFromFile/jpeg_q90/(.*)", r"BM_BaselineJpegAndMipLoop/\1"),
+    (r"BM_TextureAsArgb/(jpeg_\w+)/(.*)", r"BM_BaselineLibjpegNewPicture/\1/\2"),
     (r"BM_GlTextureFromMemory/(.*)", r"BM_GlBaselineTexImage/\1"),
 ]
 

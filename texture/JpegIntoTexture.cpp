@@ -2,9 +2,10 @@
 // The JPEG short path of the texture core. The decoder asks for its destination once the header
 // is read; everything up to locking level 0 is then done as the ordinary path does it, in the same
 // order, so the device sees the same calls. The level-0 load of the ordinary path would be a
-// byte copy of the decoded rows (same format and size, no key), so the level receives the same
-// bytes. When a device call fails before the stream is decoded, the stream is decoded into a
-// buffer to learn whether the ordinary path would have reached that call.
+// byte copy of the decoded rows (same size, no key; same format, or colour rows into A8R8G8B8,
+// which only sets alpha to 0xFF), so the level receives the same bytes. When a device call fails
+// before the stream is decoded, the stream is decoded into a buffer to learn whether the ordinary
+// path would have reached that call.
 #include "texture/JpegIntoTexture.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@ struct DirectLoad {
     TextureLoadPlan plan;
     PALETTEENTRY paletteOut[PALETTE_ENTRIES];
     UINT mipLevels = 0;
+    D3DFORMAT imageFormat = D3DFMT_UNKNOWN;  // as the decoder describes the stream
     Ref<IDirect3DTexture8> built;
     Ref<IDirect3DTexture8> staging;
     Ref<IDirect3DSurface8> level;
@@ -32,8 +34,15 @@ struct DirectLoad {
 };
 
 // Null declines: the conditions of a plain copy do not hold, or a device call failed.
-uint8_t* Prepare(DirectLoad* load, uint32_t width, uint32_t height, D3DFORMAT imageFormat,
+// Whether the ordinary path's level-0 load of the decoded rows into format is a copy that the
+// decoder can make itself.
+bool DecoderWrites(D3DFORMAT imageFormat, D3DFORMAT format) {
+    return format == imageFormat || (imageFormat == D3DFMT_X8R8G8B8 && format == D3DFMT_A8R8G8B8);
+}
+
+uint8_t* Prepare(DirectLoad* load, uint32_t width, uint32_t height, D3DFORMAT* decodedFormat,
                  uint32_t* pitch) {
+    const D3DFORMAT imageFormat = *decodedFormat;
     const TextureRequest& r = *load->request;
     DecodedImage head;  // the image as the decoder will describe it; it owns nothing
     head.format = imageFormat;
@@ -51,7 +60,7 @@ uint8_t* Prepare(DirectLoad* load, uint32_t width, uint32_t height, D3DFORMAT im
     if (FAILED(NegotiateTextureRequirements(r.device, &w, &h, &levels, r.usage, &format, r.pool))) {
         return nullptr;
     }
-    if (w != width || h != height || format != imageFormat) return nullptr;
+    if (w != width || h != height || !DecoderWrites(imageFormat, format)) return nullptr;
     if (!plan.generate && levels > 1) return nullptr;  // those levels are resampled from the image
     load->mipLevels = levels;
 
@@ -76,11 +85,13 @@ uint8_t* Prepare(DirectLoad* load, uint32_t width, uint32_t height, D3DFORMAT im
         return nullptr;
     }
     load->locked = true;
+    load->imageFormat = imageFormat;
+    *decodedFormat = format;
     *pitch = uint32_t(locked.Pitch);
     return static_cast<uint8_t*>(locked.pBits);
 }
 
-uint8_t* PrepareThunk(void* context, uint32_t width, uint32_t height, D3DFORMAT format,
+uint8_t* PrepareThunk(void* context, uint32_t width, uint32_t height, D3DFORMAT* format,
                       uint32_t* pitch) {
     return Prepare(static_cast<DirectLoad*>(context), width, height, format, pitch);
 }
@@ -126,7 +137,7 @@ bool TextureFromJpegIntoLevelZero(const TextureRequest& request, HRESULT* result
     if (decoded == S_OK) {
         D3DSURFACE_DESC desc = {};
         load.built->GetLevelDesc(0, &desc);
-        FillInfo(request.info, desc.Width, desc.Height, desc.Format);
+        FillInfo(request.info, desc.Width, desc.Height, load.imageFormat);
         if (request.palette) std::memcpy(request.palette, load.paletteOut, sizeof load.paletteOut);
         *result = Finish(&load);
         return true;

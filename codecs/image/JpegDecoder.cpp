@@ -2,7 +2,7 @@
 // DecodeJpeg: JPEG data in memory through libjpeg, into 8-bit luminance or 32-bit RGB. The
 // decoder supplies libjpeg's error manager (errors jump back here) and a memory source manager.
 // Greyscale rows go straight into the output buffer; colour rows pass through a small staging
-// block, from which they are copied out with their filler bytes cleared.
+// block, from which they are copied out with their filler bytes set.
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -193,7 +193,7 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     // green, red and a filler byte: the same samples, already in the order of the output pixels.
     const bool colour = decompressor->out_color_space == JCS_RGB;
     if (colour) decompressor->out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(decompressor);
+    jpeg_calc_output_dimensions(decompressor);
 
     const uint32_t width = decompressor->output_width;
     const uint32_t height = decompressor->output_height;
@@ -211,15 +211,32 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     image->rect = RECT{0, 0, int32_t(width), int32_t(height)};
     uint8_t* out = nullptr;
     uint32_t outPitch = pitch;
+    uint8_t filler = 0;
+    // The destination is asked before jpeg_start_decompress, which decodes every scan of a
+    // progressive stream: one that declines then costs no more than the header.
+    if (destination) {
+        D3DFORMAT format = image->format;
+        out = destination->prepare(destination->context, width, height, &format, &outPitch);
+        if (!out) return S_FALSE;
+        if (outPitch < pitch) return E_FAIL;
+        if (colour && format == D3DFMT_A8R8G8B8) {
+            filler = 0xFF;
+        } else if (format != image->format) {
+            return E_FAIL;
+        }
+    }
+    jpeg_start_decompress(decompressor);
+    if (decompressor->output_width != width || decompressor->output_height != height ||
+        decompressor->output_components != components) {
+        return E_FAIL;
+    }
+
     // Pages of the record's own buffer are mapped for writing a stretch of rows at a time, just
     // ahead of the rows libjpeg is about to deliver, rather than fault by fault; a stream that
     // fails part-way has committed little beyond the rows it really produced. A destination's
     // memory is its owner's.
     size_t mappedBytes = 0;
     if (destination) {
-        out = destination->prepare(destination->context, width, height, image->format, &outPitch);
-        if (!out) return S_FALSE;
-        if (outPitch < pitch) return E_FAIL;
         mappedBytes = SIZE_MAX;
     } else {
         const HRESULT hr = AllocatePixels(image, pixelBytes);
@@ -228,7 +245,7 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
     }
 
     // Greyscale rows are the L8 layout already and go straight into the output; colour rows are
-    // staged and copied out with their filler bytes cleared.
+    // staged and copied out with their filler bytes set.
     const ColourStaging staging = colour ? AllocateStaging(decompressor, pitch) : ColourStaging{};
     const bool streaming = pixelBytes >= STREAMING_BYTES;
     JSAMPROW rows[ROWS_PER_READ];
@@ -250,12 +267,12 @@ HRESULT Decompress(JpegCall* call, DecodedImage* image, const uint8_t* data, uin
         const uint32_t read = jpeg_read_scanlines(decompressor, rows, wanted);
         if (read == 0 || read > wanted) return E_FAIL;
         if (colour && outPitch == pitch) {
-            CopyClearingFiller(staging.block, out + size_t(first) * pitch, size_t(read) * width,
-                               streaming);
+            CopyWithFiller(staging.block, out + size_t(first) * pitch, size_t(read) * width, filler,
+                           streaming);
         } else if (colour) {
             for (uint32_t i = 0; i < read; ++i) {
-                CopyClearingFiller(staging.block + size_t(i) * pitch,
-                                   out + size_t(first + i) * outPitch, width, streaming);
+                CopyWithFiller(staging.block + size_t(i) * pitch,
+                               out + size_t(first + i) * outPitch, width, filler, streaming);
             }
         }
     }

@@ -1,6 +1,7 @@
 // codecs/image/JpegInto.h
 // DecodeJpegInto: a JPEG decoded straight into memory its caller provides once the stream's size
-// and output format are known, with the bytes DecodeJpeg would store in its own buffer.
+// and output format are known, with the bytes DecodeJpeg would store in its own buffer (or their
+// opaque A8R8G8B8 form).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,11 @@
 #include "gfx/D3D8.h"
 
 struct JpegDestination {
-    // Called once, after the header: returns where row 0 goes and sets *pitch (at least the
-    // row's bytes), or returns null to decline. format: D3DFMT_X8R8G8B8 or D3DFMT_L8.
-    uint8_t* (*prepare)(void* context, uint32_t width, uint32_t height, D3DFORMAT format,
+    // Called once, after the header and before any scan is decoded: returns where row 0 goes
+    // and sets *pitch (at least the row's bytes), or returns null to decline. *format comes as
+    // D3DFMT_X8R8G8B8 or D3DFMT_L8; a colour destination may answer D3DFMT_A8R8G8B8, and gets
+    // the same pixels with alpha 0xFF, which is what converting them to that format gives.
+    uint8_t* (*prepare)(void* context, uint32_t width, uint32_t height, D3DFORMAT* format,
                         uint32_t* pitch);
     void* context;
 };

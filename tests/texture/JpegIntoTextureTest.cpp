@@ -23,11 +23,12 @@ namespace {
 
 IDirect3DTexture8* const SENTINEL = reinterpret_cast<IDirect3DTexture8*>(uintptr_t(0x6A6A));
 
-std::vector<uint8_t> EncodeJpeg(uint32_t w, uint32_t h, int components) {
+std::vector<uint8_t> EncodeJpeg(uint32_t w, uint32_t h, int components, bool progressive = false) {
     JpegOptions o;
     o.width = w;
     o.height = h;
     o.components = components;
+    o.progressive = progressive;
     return WriteJpeg(o, [&](uint32_t y, uint8_t* row) {
         for (uint32_t x = 0; x < w; ++x) {
             for (int c = 0; c < components; ++c) {
@@ -43,6 +44,7 @@ struct Options {
     D3DFORMAT format;
     D3DPOOL pool;
     bool palette;
+    DWORD filter = USE_DEFAULT;
 };
 
 class JpegIntoTexture : public SoftDeviceTest {
@@ -56,7 +58,7 @@ protected:
         DecodedImage image;
         EXPECT_EQ(S_OK, DecodeImage(&image, file.data(), UINT(file.size()), info));
         TextureLoadPlan plan;
-        PlanTextureLoad(image, o.format, USE_DEFAULT, USE_DEFAULT, 0, palette, &plan);
+        PlanTextureLoad(image, o.format, o.filter, USE_DEFAULT, 0, palette, &plan);
         UINT w = UINT(image.rect.right), h = UINT(image.rect.bottom), levels = o.mipLevels;
         D3DFORMAT format = plan.format;
         EXPECT_EQ(S_OK, NegotiateTextureRequirements(device, &w, &h, &levels, 0, &format,
@@ -87,32 +89,45 @@ TEST_F(JpegIntoTexture, MatchesTheOrdinarySteps) {
         {"system memory", USE_DEFAULT, D3DFMT_UNKNOWN, D3DPOOL_SYSTEMMEM, false},
         {"one level, palette out", 1, D3DFMT_UNKNOWN, D3DPOOL_SYSTEMMEM, true},
         {"explicit format", 3, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, false},
-        {"another format: the ordinary path", 3, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false},
+        {"opaque alpha", 3, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false},
+        {"opaque alpha, point", 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false, FILTER_POINT},
+        {"opaque alpha, linear dithered", 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false,
+         FILTER_LINEAR | FILTER_DITHER},
+        {"opaque alpha, triangle", 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, false, FILTER_TRIANGLE},
+        {"opaque alpha, box dithered", 2, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false,
+         FILTER_BOX | FILTER_DITHER},
+        {"opaque alpha, none dithered", 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false,
+         FILTER_NONE | FILTER_DITHER},
+        {"another format: the ordinary path", 3, D3DFMT_R5G6B5, D3DPOOL_MANAGED, false},
     };
     for (int components : {3, 1}) {
-        const std::vector<uint8_t> file = EncodeJpeg(64, 32, components);
-        for (const Options& o : cases) {
-            SCOPED_TRACE(std::string(o.name) + (components == 1 ? ", grey" : ", colour"));
-            ImageInfo info, expectedInfo;
-            std::memset(&info, 0xAB, sizeof info);
-            std::memset(&expectedInfo, 0xAB, sizeof expectedInfo);
-            PALETTEENTRY palette[256], expectedPalette[256];
-            std::memset(palette, 0x11, sizeof palette);
-            std::memset(expectedPalette, 0x11, sizeof expectedPalette);
-            Ref<IDirect3DTexture8> expected;
-            Ordinary(file, o, &expectedInfo, o.palette ? expectedPalette : nullptr, &expected);
+        for (bool progressive : {false, true}) {
+            const std::vector<uint8_t> file = EncodeJpeg(64, 32, components, progressive);
+            for (const Options& o : cases) {
+                SCOPED_TRACE(std::string(o.name) + (components == 1 ? ", grey" : ", colour") +
+                             (progressive ? ", progressive" : ""));
+                ImageInfo info, expectedInfo;
+                std::memset(&info, 0xAB, sizeof info);
+                std::memset(&expectedInfo, 0xAB, sizeof expectedInfo);
+                PALETTEENTRY palette[256], expectedPalette[256];
+                std::memset(palette, 0x11, sizeof palette);
+                std::memset(expectedPalette, 0x11, sizeof expectedPalette);
+                Ref<IDirect3DTexture8> expected;
+                Ordinary(file, o, &expectedInfo, o.palette ? expectedPalette : nullptr, &expected);
 
-            IDirect3DTexture8* texture = SENTINEL;
-            ASSERT_EQ(S_OK, TextureFromMemoryEx(device, file.data(), UINT(file.size()), USE_DEFAULT,
-                                                USE_DEFAULT, o.mipLevels, 0, o.format, o.pool,
-                                                USE_DEFAULT, USE_DEFAULT, 0, &info,
-                                                o.palette ? palette : nullptr, &texture));
-            Ref<IDirect3DTexture8> got(texture);
-            EXPECT_EQ(0, std::memcmp(&expectedInfo, &info, sizeof info));
-            EXPECT_EQ(0, std::memcmp(expectedPalette, palette, sizeof palette));
-            ASSERT_EQ(expected->GetLevelCount(), got->GetLevelCount());
-            for (UINT level = 0; level < got->GetLevelCount(); ++level) {
-                EXPECT_EQ(Rows(expected.Get(), level), Rows(got.Get(), level)) << level;
+                IDirect3DTexture8* texture = SENTINEL;
+                ASSERT_EQ(S_OK,
+                          TextureFromMemoryEx(device, file.data(), UINT(file.size()), USE_DEFAULT,
+                                              USE_DEFAULT, o.mipLevels, 0, o.format, o.pool,
+                                              o.filter, USE_DEFAULT, 0, &info,
+                                              o.palette ? palette : nullptr, &texture));
+                Ref<IDirect3DTexture8> got(texture);
+                EXPECT_EQ(0, std::memcmp(&expectedInfo, &info, sizeof info));
+                EXPECT_EQ(0, std::memcmp(expectedPalette, palette, sizeof palette));
+                ASSERT_EQ(expected->GetLevelCount(), got->GetLevelCount());
+                for (UINT level = 0; level < got->GetLevelCount(); ++level) {
+                    EXPECT_EQ(Rows(expected.Get(), level), Rows(got.Get(), level)) << level;
+                }
             }
         }
     }
