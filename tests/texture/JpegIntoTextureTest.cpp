@@ -170,6 +170,36 @@ TEST_F(JpegIntoTexture, AStreamFailingAfterItsRowsIsRefusedAsBefore) {
     EXPECT_EQ(0x11, palette[7].peGreen);
 }
 
+// A progressive stream whose second scan header names an impossible band fails while libjpeg
+// decodes its scans, after the texture was made: the call still fails as DecodeImage does and
+// leaves the texture pointer alone.
+TEST_F(JpegIntoTexture, AProgressiveStreamFailingInItsScansIsRefused) {
+    std::vector<uint8_t> file = EncodeJpeg(32, 32, 3, true);
+    size_t sos = 0;
+    for (size_t i = 0, seen = 0; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xDA && ++seen == 2) {
+            sos = i;
+            break;
+        }
+    }
+    ASSERT_NE(0u, sos);
+    const size_t band = sos + 5 + 2 * size_t(file[sos + 4]);  // spectral start, end
+    file[band] = 5;
+    file[band + 1] = 1;
+
+    DecodedImage image;
+    const HRESULT refused = DecodeImage(&image, file.data(), UINT(file.size()), nullptr);
+    ASSERT_TRUE(FAILED(refused));
+    for (D3DFORMAT format : {D3DFMT_UNKNOWN, D3DFMT_A8R8G8B8}) {
+        IDirect3DTexture8* texture = SENTINEL;
+        EXPECT_EQ(refused,
+                  TextureFromMemoryEx(device, file.data(), UINT(file.size()), USE_DEFAULT,
+                                      USE_DEFAULT, USE_DEFAULT, 0, format, D3DPOOL_MANAGED,
+                                      USE_DEFAULT, USE_DEFAULT, 0, nullptr, nullptr, &texture));
+        EXPECT_EQ(SENTINEL, texture);
+    }
+}
+
 // Each device call that fails hands its result back, as it would after an ordinary decode, with
 // the info filled (the stream decodes) and nothing left alive.
 TEST_F(JpegIntoTexture, DeviceFailuresAreTheResult) {
