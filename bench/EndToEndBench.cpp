@@ -79,6 +79,10 @@ void BM_BaselineJpegAndMipLoop(benchmark::State& state) {
     SetMegapixels(state, double(w) * h);
 }
 
+void At4096(benchmark::internal::Benchmark* b) {
+    b->Args({4096, 4096})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_TextureFromFile, bmp24, BenchFile::Bmp24)->Apply(PictureSizes);
@@ -94,18 +98,11 @@ BENCHMARK_CAPTURE(BM_TextureFromFile, jpeg_q90, BenchFile::Jpeg)
     ->Args({8192, 8192})
     ->MinWarmUpTime(1.0)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TextureAsArgb, jpeg_q90, BenchFile::Jpeg)
-    ->Args({4096, 4096})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TextureAsArgb, jpeg_progressive, BenchFile::JpegProgressive)
-    ->Args({4096, 4096})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BaselineLibjpegNewPicture, jpeg_q90, BenchFile::Jpeg)
-    ->Args({4096, 4096})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextureAsArgb, jpeg_q90, BenchFile::Jpeg)->Apply(At4096);
+BENCHMARK_CAPTURE(BM_TextureAsArgb, jpeg_progressive, BenchFile::JpegProgressive)->Apply(At4096);
+BENCHMARK_CAPTURE(BM_BaselineLibjpegNewPicture, jpeg_q90, BenchFile::Jpeg)->Apply(At4096);
 BENCHMARK_CAPTURE(BM_BaselineLibjpegNewPicture, jpeg_progressive, BenchFile::JpegProgressive)
-    ->Args({4096, 4096})
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(At4096);
 BENCHMARK_CAPTURE(BM_TextureFromFile, tga_raw, BenchFile::TgaRaw)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, tga_rle, BenchFile::TgaRle)->Apply(PictureSizes);
 BENCHMARK_CAPTURE(BM_TextureFromFile, ppm_p6, BenchFile::Ppm)->Apply(PictureSizes);
