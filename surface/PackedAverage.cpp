@@ -1,8 +1,8 @@
 // surface/PackedAverage.cpp
 // The formats with averagers, the plain row loop and its vector forms: SSE2 for byte fields of
 // 4-byte pixels (the A8R8G8B8 and X8R8G8B8 mip step), byte fields of 1-byte pixels and any fields
-// of 2-byte pixels, and AVX2 for the 4-byte pixels. Every form adds the same four integers and
-// rounds them the same way, so the results are the plain loop's bit for bit.
+// of 2-byte pixels, and AVX2 and AVX-512 for the 4-byte pixels. Every form adds the same four
+// integers and rounds them the same way, so the results are the plain loop's bit for bit.
 #include "surface/PackedAverage.h"
 
 #include <cstddef>
@@ -168,45 +168,76 @@ uint32_t AverageFields2(const AveragerLayout& layout, const uint8_t* upper, cons
     return groups * 4;
 }
 
-// Eight destination pixels of 4 bytes per step, as AverageBytes4 with each 128-bit half doing
-// its four; the halves' results are put back in pixel order before the store.
+// The same-channel bytes of neighbouring pixels side by side in each 128-bit lane: B0 B1 G0 G1
+// R0 R1 A0 A1 of pixels 0 and 1, then of pixels 2 and 3. Multiplying by ones and adding each pair
+// then gives the two pixels' sums per channel as 16-bit lanes.
+#define PAIRED_CHANNELS 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15
+
+__attribute__((target("avx2"))) inline __m256i PairSums256(const uint8_t* p, __m256i pair,
+                                                           __m256i ones) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, pair), ones);
+}
+
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i PairSums512(const uint8_t* p,
+                                                                            __m512i pair,
+                                                                            __m512i ones) {
+    return _mm512_maddubs_epi16(_mm512_shuffle_epi8(_mm512_loadu_si512(p), pair), ones);
+}
+
+// Eight destination pixels of 4 bytes per step, as AverageBytes4: the pair sums of both rows
+// added, rounded and narrowed (means are <= 255). Each 128-bit half of the pack holds the
+// pixels of one source vector, so 64-bit steps 0, 2, 1, 3 put them back in order.
 __attribute__((target("avx2"))) uint32_t AverageBytes4Avx2(uint32_t mask, const uint8_t* upper,
                                                            const uint8_t* lower, uint32_t count,
                                                            uint8_t* out) {
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i pair = _mm256_setr_epi8(PAIRED_CHANNELS, PAIRED_CHANNELS);
+    const __m256i ones = _mm256_set1_epi8(1);
     const __m256i two = _mm256_set1_epi16(2);
     const __m256i keep = _mm256_set1_epi32(int32_t(mask));
     const uint32_t groups = count / 8;
     for (uint32_t g = 0; g < groups; ++g) {
         const uint8_t* up = upper + 64 * g;
         const uint8_t* low = lower + 64 * g;
-        const __m256i u0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up));
-        const __m256i u1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + 32));
-        const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
-        const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + 32));
-        // Per half: columns 0, 1 and 2, 3 of that half's four source pixels of both rows.
-        const __m256i c0 =
-            _mm256_add_epi16(_mm256_unpacklo_epi8(u0, zero), _mm256_unpacklo_epi8(l0, zero));
-        const __m256i c1 =
-            _mm256_add_epi16(_mm256_unpackhi_epi8(u0, zero), _mm256_unpackhi_epi8(l0, zero));
-        const __m256i c2 =
-            _mm256_add_epi16(_mm256_unpacklo_epi8(u1, zero), _mm256_unpacklo_epi8(l1, zero));
-        const __m256i c3 =
-            _mm256_add_epi16(_mm256_unpackhi_epi8(u1, zero), _mm256_unpackhi_epi8(l1, zero));
-        // Destination pixels 0, 1 | 2, 3 and 4, 5 | 6, 7.
         const __m256i s0 =
-            _mm256_add_epi16(_mm256_unpacklo_epi64(c0, c1), _mm256_unpackhi_epi64(c0, c1));
+            _mm256_add_epi16(PairSums256(up, pair, ones), PairSums256(low, pair, ones));
         const __m256i s1 =
-            _mm256_add_epi16(_mm256_unpacklo_epi64(c2, c3), _mm256_unpackhi_epi64(c2, c3));
+            _mm256_add_epi16(PairSums256(up + 32, pair, ones), PairSums256(low + 32, pair, ones));
         const __m256i m0 = _mm256_srli_epi16(_mm256_add_epi16(s0, two), 2);
         const __m256i m1 = _mm256_srli_epi16(_mm256_add_epi16(s1, two), 2);
-        // The pack leaves pixels 0, 1, 4, 5, 2, 3, 6, 7 in 64-bit steps; means are <= 255.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(m0, m1), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * g),
                             _mm256_and_si256(packed, keep));
     }
     return groups * 8;
 }
+
+// Sixteen destination pixels per step, as the AVX2 form with 512-bit vectors; the pack leaves
+// each source vector's pixels in the 64-bit steps of alternate lanes.
+__attribute__((target("avx2,avx512f,avx512bw"))) uint32_t AverageBytes4Avx512(
+    uint32_t mask, const uint8_t* upper, const uint8_t* lower, uint32_t count, uint8_t* out) {
+    const __m512i pair = _mm512_broadcast_i32x4(_mm_setr_epi8(PAIRED_CHANNELS));
+    const __m512i ones = _mm512_set1_epi8(1);
+    const __m512i two = _mm512_set1_epi16(2);
+    const __m512i keep = _mm512_set1_epi32(int32_t(mask));
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    const uint32_t groups = count / 16;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint8_t* up = upper + 128 * g;
+        const uint8_t* low = lower + 128 * g;
+        const __m512i s0 =
+            _mm512_add_epi16(PairSums512(up, pair, ones), PairSums512(low, pair, ones));
+        const __m512i s1 =
+            _mm512_add_epi16(PairSums512(up + 64, pair, ones), PairSums512(low + 64, pair, ones));
+        const __m512i m0 = _mm512_srli_epi16(_mm512_add_epi16(s0, two), 2);
+        const __m512i m1 = _mm512_srli_epi16(_mm512_add_epi16(s1, two), 2);
+        const __m512i packed = _mm512_permutexvar_epi64(order, _mm512_packus_epi16(m0, m1));
+        _mm512_storeu_si512(out + 64 * g, _mm512_and_si512(packed, keep));
+    }
+    return groups * 16;
+}
+
+#undef PAIRED_CHANNELS
 
 #endif
 
@@ -256,6 +287,15 @@ uint32_t AverageRowAvx2(const AveragerLayout& layout, const uint8_t* upper, cons
     return 0;
 }
 
+uint32_t AverageRowAvx512(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
+                          uint32_t count, uint8_t* out) {
+    if (layout.bytes == 4 && HasByteFields(layout) && HasCpuFeature(CPU_AVX512BW)) {
+        NoteWideForm(CPU_AVX512BW);
+        return AverageBytes4Avx512(FieldMask(layout), upper, lower, count, out);
+    }
+    return 0;
+}
+
 #else
 
 // Without SSE2 there are no vector forms: the plain loop does every pixel.
@@ -263,6 +303,10 @@ uint32_t AverageRowSse2(const AveragerLayout&, const uint8_t*, const uint8_t*, u
     return 0;
 }
 uint32_t AverageRowAvx2(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t, uint8_t*) {
+    return 0;
+}
+uint32_t AverageRowAvx512(const AveragerLayout&, const uint8_t*, const uint8_t*, uint32_t,
+                          uint8_t*) {
     return 0;
 }
 
@@ -283,7 +327,9 @@ uint32_t ResumeAt(Form form, uint32_t done, const AveragerLayout& layout, const 
 
 uint32_t AverageRowFast(const AveragerLayout& layout, const uint8_t* upper, const uint8_t* lower,
                         uint32_t count, uint8_t* out) {
-    const uint32_t wide = AverageRowAvx2(layout, upper, lower, count, out);
+    const uint32_t widest = AverageRowAvx512(layout, upper, lower, count, out);
+    const uint32_t wide =
+        widest + ResumeAt(AverageRowAvx2, widest, layout, upper, lower, count, out);
     return wide + ResumeAt(AverageRowSse2, wide, layout, upper, lower, count, out);
 }
 

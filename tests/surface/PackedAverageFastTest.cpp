@@ -1,7 +1,7 @@
 // tests/surface/PackedAverageFastTest.cpp
-// The SSE2 and AVX2 averager rows and the chosen form against the plain row loop, bit for bit,
-// over random rows of every averaged format and widths around each vector group; none writes
-// past what it reports. The AVX2 form does nothing on a processor without AVX2.
+// The SSE2, AVX2 and AVX-512 averager rows and the chosen form against the plain row loop, bit for
+// bit, over random rows of every averaged format and widths around each vector group; none writes
+// past what it reports. A wide form does nothing on a processor without its feature.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,7 +20,7 @@ constexpr D3DFORMAT AVERAGED[] = {
     D3DFMT_L8,       D3DFMT_A8L8,     D3DFMT_A4L4,
 };
 
-constexpr uint32_t WIDTHS[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 33, 257};
+constexpr uint32_t WIDTHS[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 32, 33, 47, 257};
 constexpr uint8_t SENTINEL = 0xA5;
 
 std::string Hex(const uint8_t* bytes, size_t count) {
@@ -46,11 +46,12 @@ uint32_t Chosen(const AveragerLayout& layout, const uint8_t* upper, const uint8_
 const std::pair<const char*, RowForm> FORMS[] = {
     {"SSE2", AverageRowSse2},
     {"AVX2", AverageRowAvx2},
+    {"AVX-512", AverageRowAvx512},
     {"chosen", Chosen},
 };
 
 TEST(PackedAverageFast, MatchesThePlainRowOnRandomRows) {
-    UnderEachCpuMask(CPU_AVX2, [&] {
+    UnderEachCpuMask(CPU_AVX2 | CPU_AVX512BW, [&] {
         std::mt19937 random(2024);
         for (D3DFORMAT format : AVERAGED) {
             const AveragerLayout* layout = FindAverager(format);
