@@ -33,13 +33,14 @@ struct DirectLoad {
     HRESULT deviceFailure = S_OK;  // a device call that failed before any row was decoded
 };
 
-// Null declines: the conditions of a plain copy do not hold, or a device call failed.
 // Whether the ordinary path's level-0 load of the decoded rows into format is a copy that the
 // decoder can make itself.
 bool DecoderWrites(D3DFORMAT imageFormat, D3DFORMAT format) {
     return format == imageFormat || (imageFormat == D3DFMT_X8R8G8B8 && format == D3DFMT_A8R8G8B8);
 }
 
+// Null declines: the conditions of a plain copy do not hold, or a device call failed. Otherwise
+// *decodedFormat becomes the level's format.
 uint8_t* Prepare(DirectLoad* load, uint32_t width, uint32_t height, D3DFORMAT* decodedFormat,
                  uint32_t* pitch) {
     const D3DFORMAT imageFormat = *decodedFormat;
